@@ -1,0 +1,376 @@
+#include "sync/DecodingError.h"
+#include "sync/approvedlist/ApprovedList.h"
+#include "sync/approvedlist/CachedApprovedList.h"
+#include "sync/approvedlist/HashedName.h"
+#include "sync/approvedlist/UploadNameFilter.h"
+
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+using namespace tarnwell;
+
+namespace {
+
+// Hashed names computed once with `printf %s <name> | sha256sum | cut -c1-16`.
+const QString exampleComKey = QStringLiteral("a379a6f6eeafb9a5");    // example.com
+const QString newsExampleKey = QStringLiteral("281808bf264b340e");   // news.example
+const QString healthExampleKey = QStringLiteral("5c8e34a35221720c"); // health.example
+const QString safariBundleKey = QStringLiteral("7cd9df4fce2816bc");  // com.apple.Safari
+
+const QString notKeyedByHash = QStringLiteral("Approved list isn't keyed by hash");
+
+// The message of the DecodingError that decode throws, or nothing when it throws none.
+template <typename Decode>
+std::optional<QString> decodingError(Decode decode) {
+    try {
+        decode();
+    } catch (const DecodingError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> listDecodingError(const QByteArray& json) {
+    return decodingError([&] { (void)ApprovedList::decode(json); });
+}
+
+std::optional<QString> envelopeDecodingError(const QByteArray& json) {
+    return decodingError([&] { (void)CachedApprovedList::decode(json); });
+}
+
+} // namespace
+
+namespace tarnwell {
+
+// Found by QCOMPARE through argument-dependent lookup, so a failed comparison shows both entries.
+char* toString(const ApprovedList::Entry& entry) {
+    const QString category = entry.category ? u'"' + *entry.category + u'"' : QStringLiteral("none");
+    return QTest::toString(QStringLiteral("{category %1, sensitive %2}").arg(category).arg(entry.sensitive));
+}
+
+} // namespace tarnwell
+
+class TestApprovedList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hashedName_data();
+    void hashedName();
+
+    void decodesList();
+    void emptyTablesListNothing();
+    void lenientEntry_data();
+    void lenientEntry();
+    void lenientSensitiveCategories_data();
+    void lenientSensitiveCategories();
+    void refusesKeyNotHashed_data();
+    void refusesKeyNotHashed();
+    void refusesMalformedList_data();
+    void refusesMalformedList();
+
+    void listsByHashedName();
+
+    void envelopeRoundTrip_data();
+    void envelopeRoundTrip();
+    void envelopeForm();
+    void decodesEnvelope_data();
+    void decodesEnvelope();
+    void refusesEnvelope_data();
+    void refusesEnvelope();
+};
+
+void TestApprovedList::hashedName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("domain") << QStringLiteral("example.com") << exampleComKey;
+    QTest::newRow("bundle identifier") << QStringLiteral("com.apple.Safari") << safariBundleKey;
+    QTest::newRow("no case folding") << QStringLiteral("Example.com") << QStringLiteral("29c56d94ab162f3e");
+    QTest::newRow("no trimming") << QStringLiteral(" example.com") << QStringLiteral("b732c9401d341745");
+    QTest::newRow("non-ASCII, UTF-8 bytes") << QStringLiteral(u"b\u00fccher.de") << QStringLiteral("de69bbc29a59bc1f");
+    QTest::newRow("outside the BMP, UTF-8 not UTF-16")
+        << QStringLiteral(u"\U0001F600.example") << QStringLiteral("f7d11eda4a172571");
+    QTest::newRow("empty") << QString() << QStringLiteral("e3b0c44298fc1c14");
+}
+
+void TestApprovedList::hashedName() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    QCOMPARE(tarnwell::hashedName(name), expected);
+}
+
+void TestApprovedList::decodesList() {
+    const ApprovedList list = ApprovedList::decode(R"({
+        "version": 3,
+        "sites": {
+            "a379a6f6eeafb9a5": {"category": "news", "sensitive": false, "label": "ignored"},
+            "281808bf264b340e": {"category": "news", "sensitive": false},
+            "5c8e34a35221720c": {"category": "sant\u00e9", "sensitive": true}
+        },
+        "apps": {
+            "7cd9df4fce2816bc": {"category": "news", "sensitive": false}
+        },
+        "sensitive_categories": [
+            {"slug": "santé", "name": "Santé", "icon": "cross"},
+            {"slug": "dating", "name": "Dating"}
+        ]
+    })");
+
+    const QString sante = QStringLiteral(u"sant\u00e9");
+    const QHash<QString, ApprovedList::Entry> sites{
+        {exampleComKey, {QStringLiteral("news"), false}},
+        {newsExampleKey, {QStringLiteral("news"), false}},
+        {healthExampleKey, {sante, true}},
+    };
+    const QHash<QString, ApprovedList::Entry> apps{{safariBundleKey, {QStringLiteral("news"), false}}};
+    const QList<ApprovedList::SensitiveCategory> categories{
+        {sante, QStringLiteral(u"Sant\u00e9")},
+        {QStringLiteral("dating"), QStringLiteral("Dating")},
+    };
+    QCOMPARE(list.sites, sites);
+    QCOMPARE(list.apps, apps);
+    QCOMPARE(list.sensitiveCategories, categories);
+}
+
+void TestApprovedList::emptyTablesListNothing() {
+    const ApprovedList list = ApprovedList::decode(R"({"sites": {}, "apps": {}})");
+
+    QVERIFY(list.sites.isEmpty());
+    QVERIFY(list.apps.isEmpty());
+    QVERIFY(list.sensitiveCategories.isEmpty());
+    QVERIFY(!list.listsSite(QStringLiteral("example.com")));
+    QVERIFY(!list.listsApp(QStringLiteral("com.apple.Safari")));
+}
+
+void TestApprovedList::lenientEntry_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<std::optional<ApprovedList::Entry>>("expected");
+
+    const std::optional<ApprovedList::Entry> dropped;
+    QTest::newRow("string") << QByteArray(R"("x")") << dropped;
+    QTest::newRow("number") << QByteArray("5") << dropped;
+    QTest::newRow("array") << QByteArray("[]") << dropped;
+    QTest::newRow("null") << QByteArray("null") << dropped;
+    QTest::newRow("empty object") << QByteArray("{}") << std::optional(ApprovedList::Entry{std::nullopt, true});
+    QTest::newRow("sensitive not a boolean")
+        << QByteArray(R"({"sensitive": "no"})") << std::optional(ApprovedList::Entry{std::nullopt, true});
+    QTest::newRow("sensitive null") << QByteArray(R"({"category": "news", "sensitive": null})")
+                                    << std::optional(ApprovedList::Entry{QStringLiteral("news"), true});
+    QTest::newRow("category not a string") << QByteArray(R"({"category": 7, "sensitive": false})")
+                                           << std::optional(ApprovedList::Entry{std::nullopt, false});
+    QTest::newRow("category an object") << QByteArray(R"({"category": {"slug": "news"}, "sensitive": false})")
+                                        << std::optional(ApprovedList::Entry{std::nullopt, false});
+}
+
+// The entry under test sits beside a well-formed one in each table; whatever becomes of it, its neighbour stays.
+void TestApprovedList::lenientEntry() {
+    QFETCH(QByteArray, value);
+    QFETCH(std::optional<ApprovedList::Entry>, expected);
+
+    const QByteArray json = R"({
+        "sites": {"a379a6f6eeafb9a5": )" +
+                            value + R"(, "281808bf264b340e": {"category": "news", "sensitive": false}},
+        "apps": {"7cd9df4fce2816bc": )" +
+                            value + R"(}
+    })";
+    const ApprovedList list = ApprovedList::decode(json);
+
+    const ApprovedList::Entry neighbour{QStringLiteral("news"), false};
+    QCOMPARE(list.sites.value(newsExampleKey), neighbour);
+    QCOMPARE(list.sites.contains(exampleComKey), expected.has_value());
+    QCOMPARE(list.apps.contains(safariBundleKey), expected.has_value());
+    if (expected) {
+        QCOMPARE(list.sites.value(exampleComKey), *expected);
+        QCOMPARE(list.apps.value(safariBundleKey), *expected);
+    }
+}
+
+void TestApprovedList::lenientSensitiveCategories_data() {
+    using Categories = QList<ApprovedList::SensitiveCategory>;
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<Categories>("expected");
+
+    QTest::newRow("missing") << QByteArray() << Categories{};
+    QTest::newRow("null") << QByteArray(R"(, "sensitive_categories": null)") << Categories{};
+    QTest::newRow("string") << QByteArray(R"(, "sensitive_categories": "abc")") << Categories{};
+    QTest::newRow("object") << QByteArray(R"(, "sensitive_categories": {})") << Categories{};
+    QTest::newRow("object holding a category")
+        << QByteArray(R"(, "sensitive_categories": {"a": {"slug": "a", "name": "A"}})") << Categories{};
+    QTest::newRow("element without name")
+        << QByteArray(R"(, "sensitive_categories": [{"slug": "a"}, {"slug": "b", "name": "B"}])")
+        << Categories{{QStringLiteral("b"), QStringLiteral("B")}};
+    QTest::newRow("malformed elements dropped, order kept")
+        << QByteArray(R"(, "sensitive_categories": [
+               {"slug": "z", "name": "Z"}, 5, null, {"slug": 1, "name": "One"}, {"slug": "x", "name": null},
+               {"slug": "a", "name": "A"}])")
+        << Categories{{QStringLiteral("z"), QStringLiteral("Z")}, {QStringLiteral("a"), QStringLiteral("A")}};
+}
+
+void TestApprovedList::lenientSensitiveCategories() {
+    QFETCH(QByteArray, member);
+    QFETCH(QList<ApprovedList::SensitiveCategory>, expected);
+
+    const ApprovedList list = ApprovedList::decode(R"({"sites": {"a379a6f6eeafb9a5": {}}, "apps": {})" + member + "}");
+
+    QCOMPARE(list.sensitiveCategories, expected);
+    QVERIFY(list.sites.contains(exampleComKey));
+}
+
+void TestApprovedList::refusesKeyNotHashed_data() {
+    QTest::addColumn<QByteArray>("json");
+
+    QTest::newRow("uppercase hex") << QByteArray(R"({"sites": {"A379A6F6EEAFB9A5": {}}, "apps": {}})");
+    QTest::newRow("one uppercase digit") << QByteArray(R"({"sites": {"a379a6f6eeafb9A5": {}}, "apps": {}})");
+    QTest::newRow("15 characters") << QByteArray(R"({"sites": {"a379a6f6eeafb9a": {}}, "apps": {}})");
+    QTest::newRow("17 characters") << QByteArray(R"({"sites": {"a379a6f6eeafb9a50": {}}, "apps": {}})");
+    QTest::newRow("not hex") << QByteArray(R"({"sites": {"a379a6f6eeafb9ag": {}}, "apps": {}})");
+    QTest::newRow("non-ASCII, 16 bytes") << QByteArray(R"({"sites": {"a379a6f6eeafb9é": {}}, "apps": {}})");
+    QTest::newRow("empty key") << QByteArray(R"({"sites": {"": {}}, "apps": {}})");
+    QTest::newRow("bad key among good ones")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {}, "example.com": {}, "281808bf264b340e": {}}, "apps": {}})");
+    QTest::newRow("bad key whose entry would be dropped")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {}, "A379A6F6EEAFB9A5": "x"}, "apps": {}})");
+    QTest::newRow("bad key in apps only")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {}}, "apps": {"com.apple.Safari": {}}})");
+    QTest::newRow("bad key in apps, entry null") << QByteArray(R"({"sites": {}, "apps": {"7CD9DF4FCE2816BC": null}})");
+}
+
+void TestApprovedList::refusesKeyNotHashed() {
+    QFETCH(QByteArray, json);
+
+    const std::optional<QString> error = listDecodingError(json);
+    QVERIFY(error);
+    QCOMPARE(*error, notKeyedByHash);
+}
+
+void TestApprovedList::refusesMalformedList_data() {
+    QTest::addColumn<QByteArray>("json");
+
+    QTest::newRow("empty input") << QByteArray();
+    QTest::newRow("truncated") << QByteArray(R"({"sites": {}, "apps": )");
+    QTest::newRow("trailing data") << QByteArray(R"({"sites": {}, "apps": {}} {})");
+    QTest::newRow("top level array") << QByteArray("[]");
+    QTest::newRow("top level null") << QByteArray("null");
+    QTest::newRow("sites missing") << QByteArray(R"({"apps": {}})");
+    QTest::newRow("apps missing") << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {}}})");
+    QTest::newRow("sites an array") << QByteArray(R"({"sites": [], "apps": {}})");
+    QTest::newRow("apps null") << QByteArray(R"({"sites": {}, "apps": null})");
+    // The tables are checked before any key, so these are not reported as a bad key.
+    QTest::newRow("apps missing, bad site key") << QByteArray(R"({"sites": {"A379A6F6EEAFB9A5": {}}})");
+    QTest::newRow("sites a string, bad app key") << QByteArray(R"({"sites": "", "apps": {"Safari": {}}})");
+}
+
+void TestApprovedList::refusesMalformedList() {
+    QFETCH(QByteArray, json);
+
+    const std::optional<QString> error = listDecodingError(json);
+    QVERIFY(error);
+    QVERIFY(!error->isEmpty());
+    QCOMPARE_NE(*error, notKeyedByHash);
+}
+
+void TestApprovedList::listsByHashedName() {
+    const ApprovedList list = ApprovedList::decode(R"({
+        "sites": {"a379a6f6eeafb9a5": {"category": "dating", "sensitive": true}},
+        "apps": {"7cd9df4fce2816bc": {"sensitive": false}}
+    })");
+
+    QVERIFY(list.listsSite(QStringLiteral("example.com")));
+    QVERIFY(list.listsApp(QStringLiteral("com.apple.Safari")));
+    // Listed is not the same as allowed: the tally counts this site as listed though uploads mask it.
+    QVERIFY(!UploadNameFilter(list, {}).allowsSite(QStringLiteral("example.com")));
+
+    QVERIFY(!list.listsSite(QStringLiteral("Example.com")));
+    QVERIFY(!list.listsSite(QStringLiteral("com.apple.Safari")));
+    QVERIFY(!list.listsApp(QStringLiteral("example.com")));
+    QVERIFY(!list.listsApp(QStringLiteral("Safari")));
+}
+
+void TestApprovedList::envelopeRoundTrip_data() {
+    QTest::addColumn<std::optional<QString>>("etag");
+    QTest::addColumn<QByteArray>("body");
+
+    QByteArray everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte.append(char(byte));
+
+    QTest::newRow("every byte value") << std::optional<QString>(QStringLiteral(R"(W/"5f2a")")) << everyByte;
+    QTest::newRow("no etag") << std::optional<QString>() << everyByte;
+    QTest::newRow("non-ASCII etag") << std::optional<QString>(QStringLiteral(u"\"\u00e9t\u00e9\"")) << everyByte;
+    QTest::newRow("empty body") << std::optional<QString>(QStringLiteral("e")) << QByteArray();
+    QTest::newRow("one byte, two padding") << std::optional<QString>() << QByteArray("\xff", 1);
+    QTest::newRow("two bytes, one padding") << std::optional<QString>() << QByteArray("\0\xfe", 2);
+    QTest::newRow("long, not line-wrapped") << std::optional<QString>() << everyByte.repeated(40);
+}
+
+void TestApprovedList::envelopeRoundTrip() {
+    QFETCH(std::optional<QString>, etag);
+    QFETCH(QByteArray, body);
+    const CachedApprovedList cached{etag, body};
+
+    const QByteArray encoded = cached.encode();
+
+    QVERIFY(!encoded.contains('\n'));
+    QCOMPARE(CachedApprovedList::decode(encoded), cached);
+}
+
+// Compared after re-serialising with sorted keys, because the order of the two keys carries no meaning.
+void TestApprovedList::envelopeForm() {
+    const auto sortedKeys = [](const QByteArray& json) {
+        return QByteArray::fromStdString(nlohmann::json::parse(json.toStdString()).dump());
+    };
+
+    const CachedApprovedList withEtag{QStringLiteral(R"(W/"1")"), "hello"};
+    QCOMPARE(sortedKeys(withEtag.encode()), R"({"body":"aGVsbG8=","etag":"W/\"1\""})");
+
+    const CachedApprovedList withoutEtag{std::nullopt, "hell"};
+    QCOMPARE(sortedKeys(withoutEtag.encode()), R"({"body":"aGVsbA=="})");
+}
+
+void TestApprovedList::decodesEnvelope_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<std::optional<QString>>("etag");
+
+    QTest::newRow("etag missing") << QByteArray(R"({"body": "aGVsbG8="})") << std::optional<QString>();
+    QTest::newRow("etag null") << QByteArray(R"({"etag": null, "body": "aGVsbG8="})") << std::optional<QString>();
+    QTest::newRow("body first, extra key") << QByteArray(R"({"body": "aGVsbG8=", "extra": 1, "etag": "\"e1\""})")
+                                           << std::optional<QString>(QStringLiteral(R"("e1")"));
+}
+
+void TestApprovedList::decodesEnvelope() {
+    QFETCH(QByteArray, json);
+    QFETCH(std::optional<QString>, etag);
+
+    QCOMPARE(CachedApprovedList::decode(json), (CachedApprovedList{etag, "hello"}));
+}
+
+void TestApprovedList::refusesEnvelope_data() {
+    QTest::addColumn<QByteArray>("json");
+
+    QTest::newRow("not JSON") << QByteArray("body=aGVsbG8=");
+    QTest::newRow("not an object") << QByteArray(R"(["aGVsbG8="])");
+    QTest::newRow("body missing") << QByteArray(R"({"etag": "e1"})");
+    QTest::newRow("body null") << QByteArray(R"({"body": null})");
+    QTest::newRow("body a number") << QByteArray(R"({"body": 5})");
+    QTest::newRow("body without padding") << QByteArray(R"({"body": "aGVsbG8"})");
+    QTest::newRow("body with a line break") << QByteArray(R"({"body": "aGVs\nbG8="})");
+    QTest::newRow("body with a space") << QByteArray(R"({"body": "aGVs bG8="})");
+    QTest::newRow("body in URL-safe base64") << QByteArray(R"({"body": "-_-_"})");
+    QTest::newRow("body padded mid-way") << QByteArray(R"({"body": "aA==aGVs"})");
+    QTest::newRow("etag a number") << QByteArray(R"({"etag": 1, "body": "aGVsbG8="})");
+    QTest::newRow("etag an object") << QByteArray(R"({"etag": {}, "body": "aGVsbG8="})");
+    QTest::newRow("etag a boolean") << QByteArray(R"({"etag": false, "body": "aGVsbG8="})");
+}
+
+void TestApprovedList::refusesEnvelope() {
+    QFETCH(QByteArray, json);
+
+    QVERIFY(envelopeDecodingError(json));
+}
+
+QTEST_APPLESS_MAIN(TestApprovedList)
+#include "tst_approvedlist.moc"
