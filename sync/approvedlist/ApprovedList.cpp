@@ -1,6 +1,7 @@
 #include "sync/approvedlist/ApprovedList.h"
 
 #include "sync/DecodingError.h"
+#include "sync/ParseJsonObject.h"
 #include "sync/approvedlist/HashedName.h"
 
 #include <nlohmann/json.hpp>
@@ -96,14 +97,7 @@ QList<ApprovedList::SensitiveCategory> decodeSensitiveCategories(const Json& lis
 } // namespace
 
 ApprovedList ApprovedList::decode(QByteArrayView json) {
-    Json list;
-    try {
-        list = Json::parse(json.begin(), json.end());
-    } catch (const Json::parse_error& error) {
-        throw DecodingError(error.what());
-    }
-    if (!list.is_object())
-        throw DecodingError(std::string("Approved list is not an object but ") + list.type_name());
+    const Json list = parseJsonObject<Json>(json, "Approved list");
 
     const Json& sites = requiredObject(list, "sites");
     const Json& apps = requiredObject(list, "apps");

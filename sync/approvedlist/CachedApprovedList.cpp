@@ -1,6 +1,7 @@
 #include "sync/approvedlist/CachedApprovedList.h"
 
 #include "sync/DecodingError.h"
+#include "sync/ParseJsonObject.h"
 
 #include <nlohmann/json.hpp>
 
@@ -49,14 +50,7 @@ QByteArray CachedApprovedList::encode() const {
 }
 
 CachedApprovedList CachedApprovedList::decode(QByteArrayView json) {
-    Json envelope;
-    try {
-        envelope = Json::parse(json.begin(), json.end());
-    } catch (const Json::parse_error& error) {
-        throw DecodingError(error.what());
-    }
-    if (!envelope.is_object())
-        throw DecodingError(std::string("Cached approved list is not an object but ") + envelope.type_name());
+    const Json envelope = parseJsonObject<Json>(json, "Cached approved list");
 
     CachedApprovedList cached;
     const auto body = envelope.find("body");

@@ -8,11 +8,7 @@ MusicSession::MusicSession(DesktopApp player, QDateTime startTime)
 nlohmann::ordered_json MusicSession::toJson(const EncodingContext& context, const QDateTime& encodingTime) {
     // Marked before anything is written, so the mark holds even when the writing or the upload fails.
     wasSent_ = true;
-    auto fields = jsonFields(context, encodingTime);
-    nlohmann::ordered_json json;
-    json["id"] = std::move(fields.id);
-    json["start_time"] = std::move(fields.startTime);
-    json["end_time"] = std::move(fields.endTime);
+    auto json = jsonStartingWithId(context, encodingTime);
     json["desktop_app_attributes"] = player_.toJson(context);
     return json;
 }

@@ -28,4 +28,14 @@ UserActivity::JsonFields UserActivity::jsonFields(const EncodingContext& context
             format(effectiveEndTime(encodingTime))};
 }
 
+nlohmann::ordered_json UserActivity::jsonStartingWithId(const EncodingContext& context,
+                                                        const QDateTime& encodingTime) const {
+    auto fields = jsonFields(context, encodingTime);
+    nlohmann::ordered_json json;
+    json["id"] = std::move(fields.id);
+    json["start_time"] = std::move(fields.startTime);
+    json["end_time"] = std::move(fields.endTime);
+    return json;
+}
+
 } // namespace tarnwell
