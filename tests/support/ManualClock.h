@@ -2,6 +2,8 @@
 
 #include "tracking/services/Clock.h"
 
+#include <cmath>
+
 namespace tarnwell::testing {
 
 // A clock that moves only when a test moves it.
@@ -11,7 +13,8 @@ public:
         : now_(std::move(start)) {}
 
     QDateTime now() const { return now_; }
-    void advance(double seconds) { now_ = now_.addMSecs(qint64(seconds * 1000)); }
+    // Rounded to the nearest millisecond, the clock's resolution: 60.001 s moves it by 60001 ms, not 60000.
+    void advance(double seconds) { now_ = now_.addMSecs(std::llround(seconds * 1000)); }
     void set(QDateTime time) { now_ = std::move(time); }
     Clock clock() const {
         return [this] { return now_; };

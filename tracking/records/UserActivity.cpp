@@ -4,6 +4,12 @@
 
 namespace tarnwell {
 
+bool wasDelivered(const UserActivityProtocol& record, const EndTimeSnapshot& snapshot) {
+    const auto end = record.endTime();
+    const auto entry = snapshot.constFind(record.id());
+    return end && entry != snapshot.cend() && *entry == *end;
+}
+
 UserActivity::UserActivity(QDateTime startTime) : id_(QUuid::createUuid()), startTime_(std::move(startTime)) {}
 
 std::optional<double> UserActivity::duration() const {

@@ -14,6 +14,12 @@ NotificationCenter& NotificationCenter::workspace() {
     return center;
 }
 
+NotificationCenter::~NotificationCenter() {
+    // A handler's captures may remove their own observer while they are destroyed: let them find an empty map.
+    const auto observers = std::move(observers_);
+    observers_.clear();
+}
+
 ObserverToken NotificationCenter::addObserver(const QString& name, std::function<void(const Notification&)> handler) {
     const ObserverToken token = nextToken_++;
     observers_.emplace(token, Observer{name, std::move(handler)});

@@ -14,6 +14,11 @@ public:
     // The centre that carries the workspace's notifications.
     static NotificationCenter& workspace();
 
+    NotificationCenter() = default;
+    NotificationCenter(const NotificationCenter&) = delete;
+    NotificationCenter& operator=(const NotificationCenter&) = delete;
+    ~NotificationCenter() override;
+
     ObserverToken addObserver(const QString& name, std::function<void(const Notification&)> handler) override;
     void removeObserver(ObserverToken token) override;
     void post(const Notification& notification);

@@ -1,0 +1,10 @@
+#include "tracking/web/WebScriptCache.h"
+
+namespace tarnwell {
+
+WebScriptCache& WebScriptCache::shared() {
+    static WebScriptCache cache;
+    return cache;
+}
+
+} // namespace tarnwell
