@@ -1,0 +1,43 @@
+#pragma once
+
+#include "sync/DecodingError.h"
+#include "sync/network/URLSessionResult.h"
+#include "tracking/configuration/Configuration.h"
+#include "tracking/errors/AuthenticationError.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <variant>
+
+namespace tarnwell {
+
+class AuthController;
+
+// A refresh's success text or its failure; a reply that is no token reply fails with the decoder's own error.
+using RefreshResult = std::variant<QString, AuthenticationError, DecodingError>;
+
+// Trades the refresh token for new tokens after the service refused the access token. Works on the AuthController's
+// tokens, keychain and network session.
+class RefreshTokenController {
+public:
+    explicit RefreshTokenController(std::shared_ptr<AuthController> authController,
+                                    const Configuration& configuration = Configuration::shared());
+
+    // On success the new access token is what AuthController::accessToken() returns.
+    QCoro::Task<RefreshResult> refreshToken();
+
+private:
+    // The keychain's refresh token, else the one in memory (the keychain may have refused to save it).
+    std::optional<QString> storedRefreshToken() const;
+    std::optional<QByteArray> encodeRefreshBody() const;
+    RefreshResult handleRefreshResponse(const URLSessionResult& reply, quint64 generation);
+    RefreshResult storeTokens(const QByteArray& data, quint64 generation);
+
+    QUrl refreshTokenURL_;
+    std::shared_ptr<AuthController> authController_;
+    QString clientId_;
+    QString clientSecret_;
+};
+
+} // namespace tarnwell

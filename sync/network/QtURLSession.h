@@ -1,0 +1,35 @@
+#pragma once
+
+#include "sync/network/URLSessionProtocol.h"
+
+#include <QNetworkAccessManager>
+
+namespace tarnwell {
+
+// The network session over one QNetworkAccessManager, made and used on the main thread. Qt's own redirect policy
+// would follow a redirect to another host with the "Authorization" header, so every request leaves each redirect to
+// its guard. The session must outlive the tasks it makes.
+class QtURLSession final : public URLSessionProtocol {
+public:
+    QCoro::Task<URLSessionResult> upload(URLRequest request, QByteArray body,
+                                         std::shared_ptr<CrossHostRedirectGuard> delegate) override;
+    std::unique_ptr<URLSessionTaskProtocol> uploadTask(URLRequest request, QByteArray body,
+                                                       std::shared_ptr<CrossHostRedirectGuard> delegate,
+                                                       CompletionHandler completionHandler) override;
+    QCoro::Task<URLSessionResult> data(URLRequest request, std::shared_ptr<CrossHostRedirectGuard> delegate) override;
+
+    // The method of the request that follows a redirect with this status, as Qt sends it: 307 and 308 keep the
+    // method, the others turn everything but HEAD into GET.
+    static QString redirectedMethod(const QString& method, int statusCode);
+
+private:
+    class Task;
+    class Exchange;
+
+    QCoro::Task<URLSessionResult> send(URLRequest request, std::optional<QByteArray> body,
+                                       std::shared_ptr<CrossHostRedirectGuard> delegate);
+
+    QNetworkAccessManager manager_;
+};
+
+} // namespace tarnwell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwell::testing {
+
+// tools/fake-service running on a free loopback port for the life of this object, with its control interface.
+class FakeServiceProcess {
+public:
+    // The demo account the service knows.
+    static constexpr char demoEmail[] = "demo@tarnwell.test";
+    static constexpr char demoPassword[] = "tarnwell-demo";
+
+    FakeServiceProcess();
+    ~FakeServiceProcess();
+
+    // False when the service did not start; the tests then fail at once.
+    bool isRunning() const { return port_ > 0; }
+    QUrl url(const QString& path = {}) const;
+
+    // The next request for the reply's "path" (any path without one) gets this reply: "status", "body",
+    // "delay_ms", "location".
+    void scriptReply(const nlohmann::json& reply);
+    void expireTokens();
+    // Every request of the client, oldest first: "method", "path", "query", "headers", "body".
+    nlohmann::json requests();
+
+private:
+    QByteArray control(const QByteArray& method, const QString& path, const QByteArray& body = {});
+
+    QProcess process_;
+    int port_ = 0;
+    QNetworkAccessManager manager_;
+};
+
+} // namespace tarnwell::testing

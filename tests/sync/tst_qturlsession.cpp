@@ -1,0 +1,192 @@
+#include "sync/network/CrossHostRedirectGuard.h"
+#include "sync/network/QtURLSession.h"
+#include "tests/support/FakeServiceProcess.h"
+#include "tests/support/RecordingErrorLogger.h"
+
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace tarnwell;
+using namespace tarnwell::testing;
+
+namespace {
+
+URLRequest post(const QUrl& url) {
+    URLRequest request{.url = url, .httpMethod = QStringLiteral("POST")};
+    request.addHeader("Content-Type", "application/json");
+    request.addHeader("Authorization", "Bearer secret-token");
+    return request;
+}
+
+QString field(const nlohmann::json& loggedRequest, const char* name) {
+    return QString::fromStdString(loggedRequest.value(name, std::string()));
+}
+
+QString header(const nlohmann::json& loggedRequest, const char* name) {
+    return field(loggedRequest["headers"], name);
+}
+
+} // namespace
+
+// The network session against tools/fake-service on loopback; a second instance stands for a foreign origin.
+class TestQtURLSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void uploadSendsRequestAsBuilt();
+    void errorStatusIsAReplyNotATransportError();
+    void refusedCrossOriginRedirectEndsWithTheRedirect_data();
+    void refusedCrossOriginRedirectEndsWithTheRedirect();
+    void sameOriginRedirectChangingMethodIsRefused();
+    void sameOriginRedirectIsFollowed();
+    void uploadTaskWaitsForResume();
+    void connectionRefusedIsATransportError();
+
+private:
+    std::unique_ptr<FakeServiceProcess> service_;
+    std::unique_ptr<FakeServiceProcess> foreign_;
+    std::shared_ptr<RecordingErrorLogger> logger_;
+    std::shared_ptr<CrossHostRedirectGuard> guard_;
+    std::unique_ptr<QtURLSession> session_;
+};
+
+void TestQtURLSession::init() {
+    service_ = std::make_unique<FakeServiceProcess>();
+    foreign_ = std::make_unique<FakeServiceProcess>();
+    QVERIFY(service_->isRunning() && foreign_->isRunning());
+    logger_ = std::make_shared<RecordingErrorLogger>();
+    guard_ = std::make_shared<CrossHostRedirectGuard>(logger_);
+    session_ = std::make_unique<QtURLSession>();
+}
+
+void TestQtURLSession::cleanup() {
+    session_.reset();
+    foreign_.reset();
+    service_.reset();
+}
+
+void TestQtURLSession::uploadSendsRequestAsBuilt() {
+    service_->scriptReply({{"path", "/echo"}, {"status", 201}, {"body", "{\"ok\":true}"}});
+
+    const URLSessionResult result =
+        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/echo"))), "{\"a\":1}", guard_));
+
+    QVERIFY(!result.error);
+    QCOMPARE(result.response->statusCode, 201);
+    QCOMPARE(result.data, QByteArray("{\"ok\":true}"));
+    const nlohmann::json logged = service_->requests().at(0);
+    QCOMPARE(field(logged, "method"), QStringLiteral("POST"));
+    QCOMPARE(field(logged, "body"), QStringLiteral("{\"a\":1}"));
+    QCOMPARE(header(logged, "Authorization"), QStringLiteral("Bearer secret-token"));
+    QCOMPARE(header(logged, "Content-Type"), QStringLiteral("application/json"));
+}
+
+void TestQtURLSession::errorStatusIsAReplyNotATransportError() {
+    const URLSessionResult result = QCoro::waitFor(session_->data(
+        URLRequest{.url = service_->url(QStringLiteral("/api/v1/user_activities/summary")), .httpMethod = "GET"},
+        guard_));
+
+    QVERIFY(!result.error);
+    QCOMPARE(result.response->statusCode, 401);
+    QVERIFY(result.data.contains("invalid_token"));
+}
+
+void TestQtURLSession::refusedCrossOriginRedirectEndsWithTheRedirect_data() {
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("302") << 302;
+    QTest::newRow("307 keeps the method") << 307;
+}
+
+void TestQtURLSession::refusedCrossOriginRedirectEndsWithTheRedirect() {
+    QFETCH(int, status);
+    const QUrl target = foreign_->url(QStringLiteral("/collect"));
+    service_->scriptReply(
+        {{"path", "/oauth/token"}, {"status", status}, {"location", target.toString().toStdString()}});
+
+    const URLSessionResult result =
+        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/oauth/token"))), "{}", guard_));
+
+    QVERIFY(!result.error);
+    QCOMPARE(result.response->statusCode, status);
+    QCOMPARE(foreign_->requests().size(), std::size_t(0));
+    QCOMPARE(logger_->reports.size(), 1);
+    QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("Path")), QStringLiteral("/oauth/token"));
+    QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("To Origin")),
+             QStringLiteral("http://127.0.0.1:%1").arg(target.port()));
+}
+
+void TestQtURLSession::sameOriginRedirectChangingMethodIsRefused() {
+    service_->scriptReply({{"path", "/oauth/token"}, {"status", 303}, {"location", "/landing"}});
+
+    const URLSessionResult result =
+        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/oauth/token"))), "{}", guard_));
+
+    QCOMPARE(result.response->statusCode, 303);
+    QCOMPARE(service_->requests().size(), std::size_t(1));
+    QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("To Method")), QStringLiteral("GET"));
+}
+
+void TestQtURLSession::sameOriginRedirectIsFollowed() {
+    // The scripted reply is used up by the first request, so the followed one gets the service's own answer.
+    service_->scriptReply({{"path", "/oauth/token"}, {"status", 307}, {"location", "/oauth/token"}});
+
+    const URLSessionResult result = QCoro::waitFor(session_->upload(
+        post(service_->url(QStringLiteral("/oauth/token"))),
+        R"({"grant_type":"password","client_id":"tarnwell-desktop","client_secret":"fake-service-secret",)"
+        R"("email":"demo@tarnwell.test","password":"tarnwell-demo"})",
+        guard_));
+
+    QVERIFY(!result.error);
+    QCOMPARE(result.response->statusCode, 200);
+    QVERIFY(result.data.contains("access_token"));
+    const nlohmann::json logged = service_->requests();
+    QCOMPARE(logged.size(), std::size_t(2));
+    QCOMPARE(field(logged[1], "method"), QStringLiteral("POST"));
+    QCOMPARE(field(logged[1], "body"), field(logged[0], "body"));
+    QCOMPARE(header(logged[1], "Authorization"), QStringLiteral("Bearer secret-token"));
+    QVERIFY(logger_->reports.isEmpty());
+}
+
+void TestQtURLSession::uploadTaskWaitsForResume() {
+    QEventLoop completion;
+    std::optional<URLSessionResult> completed;
+    std::unique_ptr<URLSessionTaskProtocol> task = session_->uploadTask(
+        post(service_->url(QStringLiteral("/task"))), "{}", guard_, [&](const URLSessionResult& result) {
+            completed = result;
+            completion.quit();
+        });
+    // A request sent afterwards and answered proves that the task sent nothing meanwhile.
+    QCoro::waitFor(session_->data(URLRequest{.url = service_->url(QStringLiteral("/")), .httpMethod = "GET"}, guard_));
+    QCOMPARE(service_->requests().size(), std::size_t(1));
+    QVERIFY(!completed);
+
+    // Dropping a resumed task does not stop it.
+    task->resume();
+    task.reset();
+    completion.exec();
+
+    QCOMPARE(completed->response->statusCode, 404);
+    QCOMPARE(field(service_->requests().at(1), "path"), QStringLiteral("/task"));
+}
+
+void TestQtURLSession::connectionRefusedIsATransportError() {
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    const URLSessionResult result = QCoro::waitFor(session_->data(
+        URLRequest{.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), .httpMethod = "GET"}, guard_));
+
+    QVERIFY(result.error);
+    QCOMPARE(result.error->code, QNetworkReply::ConnectionRefusedError);
+    QVERIFY(!result.response);
+}
+
+QTEST_GUILESS_MAIN(TestQtURLSession)
+#include "tst_qturlsession.moc"

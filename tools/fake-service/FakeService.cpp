@@ -1,0 +1,258 @@
+#include "FakeService.h"
+
+#include <chrono>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+
+namespace tarnwell::fakeservice {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr char jsonType[] = "application/json";
+
+void reply(httplib::Response& response, int status, const Json& body) {
+    response.status = status;
+    response.set_content(body.dump(), jsonType);
+}
+
+std::string isoNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::ostringstream text;
+    text << std::put_time(&utc, "%Y-%m-%dT%H:%M:%SZ");
+    return text.str();
+}
+
+// Seconds between two "yyyy-MM-dd HH:mm:ss" wall-clock times of the upload body; 0 when either is unreadable.
+long long duration(const Json& session) {
+    const auto seconds = [&](const char* key) -> std::optional<long long> {
+        const auto value = session.find(key);
+        if (value == session.end() || !value->is_string())
+            return std::nullopt;
+        std::tm time{};
+        std::istringstream text(value->get<std::string>());
+        text >> std::get_time(&time, "%Y-%m-%d %H:%M:%S");
+        if (text.fail())
+            return std::nullopt;
+        return static_cast<long long>(timegm(&time));
+    };
+    const auto start = seconds("start_time"), end = seconds("end_time");
+    return start && end && *end > *start ? *end - *start : 0;
+}
+
+bool isString(const Json& object, const char* key) {
+    const auto value = object.find(key);
+    return value != object.end() && value->is_string();
+}
+
+// Stores each session of the list under its id, replacing what an earlier upload sent for it.
+bool upsert(const Json& body, const char* key, std::map<std::string, Json>& sessions) {
+    const auto list = body.find(key);
+    if (list == body.end())
+        return true;
+    if (!list->is_array())
+        return false;
+    for (const Json& session : *list) {
+        if (!session.is_object() || !isString(session, "id"))
+            return false;
+        sessions[session["id"].get<std::string>()] = session;
+    }
+    return true;
+}
+
+} // namespace
+
+void FakeService::install(httplib::Server& server) {
+    server.Post("/_control/replies", [this](const auto& request, auto& response) { script(request, response); });
+    server.Post("/_control/expire-tokens", [this](const auto&, auto& response) {
+        const std::lock_guard lock(mutex_);
+        accessTokens_.clear();
+        reply(response, 200, Json::object());
+    });
+    server.Get("/_control/requests", [this](const auto&, auto& response) {
+        const std::lock_guard lock(mutex_);
+        reply(response, 200, requestLog_);
+    });
+
+    server.Post("/oauth/token", serve(&FakeService::token));
+    server.Post("/api/v1/user_activities", serve(&FakeService::upload));
+    server.Get("/api/v1/user_activities/summary", serve(&FakeService::summary));
+    server.Get("/|/hushlet_settings|/suggestions|/users/password/new|/guides/privacy", serve(&FakeService::page));
+    // Every other request is logged too, and may be scripted.
+    server.Get(".*", serve(&FakeService::notFound));
+    server.Post(".*", serve(&FakeService::notFound));
+    server.Put(".*", serve(&FakeService::notFound));
+    server.Delete(".*", serve(&FakeService::notFound));
+}
+
+httplib::Server::Handler FakeService::serve(Handler handler) {
+    return [this, handler](const httplib::Request& request, httplib::Response& response) {
+        const std::optional<ScriptedReply> scripted = logAndTakeScripted(request);
+        if (!scripted)
+            return (this->*handler)(request, response);
+        std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delayMilliseconds));
+        response.status = scripted->status;
+        if (!scripted->location.empty())
+            response.set_header("Location", scripted->location);
+        response.set_content(scripted->body, jsonType);
+    };
+}
+
+std::optional<FakeService::ScriptedReply> FakeService::logAndTakeScripted(const httplib::Request& request) {
+    Json headers = Json::object();
+    for (const auto& [name, value] : request.headers)
+        headers[name] = value;
+    std::string query;
+    for (const auto& [name, value] : request.params)
+        query += (query.empty() ? "" : "&") + name + "=" + value;
+
+    const std::lock_guard lock(mutex_);
+    requestLog_.push_back({{"method", request.method},
+                           {"path", request.path},
+                           {"query", query},
+                           {"headers", headers},
+                           {"body", request.body}});
+    for (auto next = script_.begin(); next != script_.end(); ++next) {
+        if (next->path.empty() || next->path == request.path) {
+            ScriptedReply scripted = std::move(*next);
+            script_.erase(next);
+            return scripted;
+        }
+    }
+    return std::nullopt;
+}
+
+void FakeService::page(const httplib::Request& request, httplib::Response& response) {
+    static const std::map<std::string, std::string> titles = {
+        {"/", "Tarnwell"},
+        {"/hushlet_settings", "Hushlet settings"},
+        {"/suggestions", "Suggestions"},
+        {"/users/password/new", "Reset your password"},
+        {"/guides/privacy", "Privacy guide"},
+    };
+    const std::string& title = titles.at(request.path);
+    response.set_content("<!doctype html><html><head><title>" + title + " - Tarnwell</title></head><body><h1>" + title +
+                             "</h1><p>This page of the local fake service stands in for the real one.</p>" +
+                             "</body></html>",
+                         "text/html; charset=utf-8");
+}
+
+void FakeService::notFound(const httplib::Request&, httplib::Response& response) {
+    reply(response, 404, {{"error", "not_found"}});
+}
+
+void FakeService::token(const httplib::Request& request, httplib::Response& response) {
+    const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object() || body.value("client_id", Json()) != clientId ||
+        body.value("client_secret", Json()) != clientSecret)
+        return reply(response, 401, {{"error", "invalid_client"}});
+
+    const std::lock_guard lock(mutex_);
+    const Json grant = body.value("grant_type", Json());
+    if (grant == "password") {
+        if (body.value("email", Json()) != demoEmail || body.value("password", Json()) != demoPassword)
+            return reply(response, 400, {{"error", "invalid_grant"}});
+        return issueTokens(response);
+    }
+    if (grant == "refresh_token") {
+        const Json refreshToken = body.value("refresh_token", Json());
+        // Each refresh token is good for one use: the reply rotates both tokens.
+        if (!refreshToken.is_string() || refreshTokens_.erase(refreshToken.get<std::string>()) == 0)
+            return reply(response, 400, {{"error", "invalid_grant"}});
+        accessTokens_.clear();
+        return issueTokens(response);
+    }
+    reply(response, 400, {{"error", "unsupported_grant_type"}});
+}
+
+void FakeService::upload(const httplib::Request& request, httplib::Response& response) {
+    const std::lock_guard lock(mutex_);
+    if (!authorised(request))
+        return reply(response, 401, {{"error", "invalid_token"}});
+    const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object() || !body.contains("user_activities") || !upsert(body, "user_activities", appSessions_) ||
+        !upsert(body, "music_sessions", musicSessions_))
+        return reply(response, 422, {{"errors", {{{"message", "The upload could not be read"}}}}});
+    if (const auto share = body.find("share_unlisted_time"); share != body.end() && share->is_boolean())
+        shareUnlistedTime_ = share->get<bool>();
+    if (const auto optIns = body.find("sensitive_category_opt_ins"); optIns != body.end() && optIns->is_array())
+        sensitiveCategoryOptIns_ = optIns->get<std::vector<std::string>>();
+    reply(response, 200, summaryFigures());
+}
+
+void FakeService::summary(const httplib::Request& request, httplib::Response& response) {
+    const std::lock_guard lock(mutex_);
+    if (!authorised(request))
+        return reply(response, 401, {{"error", "invalid_token"}});
+    if (!request.has_param("timezone_offset"))
+        return reply(response, 422, {{"errors", {{{"message", "timezone_offset is missing"}}}}});
+    reply(response, 200, summaryFigures());
+}
+
+void FakeService::script(const httplib::Request& request, httplib::Response& response) {
+    const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object())
+        return reply(response, 400, {{"error", "expected a JSON object"}});
+    ScriptedReply scripted{
+        .path = body.value("path", std::string()),
+        .status = body.value("status", 200),
+        .body = body.value("body", std::string()),
+        .delayMilliseconds = body.value("delay_ms", 0),
+        .location = body.value("location", std::string()),
+    };
+    const std::lock_guard lock(mutex_);
+    script_.push_back(std::move(scripted));
+    reply(response, 200, Json::object());
+}
+
+bool FakeService::authorised(const httplib::Request& request) {
+    const std::string header = request.get_header_value("Authorization");
+    constexpr std::string_view scheme = "Bearer ";
+    return header.rfind(scheme, 0) == 0 && accessTokens_.count(header.substr(scheme.size())) > 0;
+}
+
+void FakeService::issueTokens(httplib::Response& response) {
+    const std::string accessToken = newToken(), refreshToken = newToken();
+    accessTokens_.insert(accessToken);
+    refreshTokens_.insert(refreshToken);
+    reply(response, 200,
+          {{"access_token", accessToken},
+           {"token_type", "Bearer"},
+           {"expires_in", 7200},
+           {"refresh_token", refreshToken},
+           {"scope", "public"},
+           {"created_at", static_cast<long long>(std::time(nullptr))}});
+}
+
+std::string FakeService::newToken() {
+    std::ostringstream token;
+    token << std::hex << std::setfill('0') << std::setw(16) << random_() << std::setw(16) << random_();
+    return token.str();
+}
+
+nlohmann::ordered_json FakeService::summaryFigures() const {
+    // A working day already under way, to which every uploaded application session adds its time.
+    long long totalTime = 3 * 3600 + 25 * 60;
+    for (const auto& [id, session] : appSessions_)
+        totalTime += duration(session);
+    return {
+        {"errors", Json::array()},
+        {"messages", Json::array()},
+        {"total_time", totalTime},
+        {"productivity_ratio", 0.68},
+        {"last_updated", isoNow()},
+        {"active_hushlets_count", 3},
+        {"scheduled_hushlets_count", 2},
+        {"valid_habit_suggestions_count", 1},
+        {"valid_hushlet_suggestions_count", 4},
+        {"sensitive_category_opt_ins", sensitiveCategoryOptIns_},
+        {"share_unlisted_time", shareUnlistedTime_},
+    };
+}
+
+} // namespace tarnwell::fakeservice
