@@ -1,0 +1,117 @@
+import QtQuick
+import QtTest
+import Tarnwell.Theme
+import "tints.js" as Tints
+
+// TestCase itself is invisible, so the items under test live in the visible root beside it.
+Item {
+    id: root
+
+    width: 400
+    height: 300
+
+    TestCase {
+        name: "Controls"
+        when: windowShown
+
+        Component {
+            id: primaryButton
+
+            PrimaryButtonStyle {
+                width: 300
+                text: "Log In"
+            }
+        }
+        Component {
+            id: heroButton
+
+            HeroIconButtonStyle {
+                icon.name: "gearshape"
+            }
+        }
+        Component {
+            id: haloCard
+
+            Rectangle {
+                x: 50
+                y: 50
+                width: 120
+                height: 80
+                radius: 12
+
+                HoverHalo {
+                    cornerRadius: 12
+                }
+            }
+        }
+        Component {
+            id: ghostButton
+
+            GhostButtonStyle {
+                text: "Forgot your password?"
+            }
+        }
+
+        function test_primaryButtonLook_data() {
+            return [
+                { tag: "enabled", enabled: true, text: "#ffffff", fill: Color.actionFill, strip: 1, glow: 0.35 },
+                { tag: "disabled", enabled: false, text: Color.textSecondary, fill: Color.actionFillDisabled, strip: 0,
+                  glow: 0 }
+            ];
+        }
+
+        function test_primaryButtonLook(data) {
+            const button = createTemporaryObject(primaryButton, root, { enabled: data.enabled });
+            compare(findChild(button, "label").color, data.text);
+            compare(findChild(button, "fill").color, data.fill);
+            compare(findChild(button, "strip").opacity, data.strip);
+            const glow = findChild(button, "glow").color;
+            verify(data.glow > 0 ? Tints.isTintAt(glow, Color.actionFill, data.glow) : glow.a === 0);
+            compare(button.height, findChild(button, "label").implicitHeight + 24);
+        }
+
+        function test_activeHeroButtonLaysTheChipTwice_data() {
+            return [{ tag: "active", active: true, chip: Color.bannerChip }, { tag: "inactive", active: false,
+                     chip: Qt.rgba(0, 0, 0, 0) }];
+        }
+
+        function test_activeHeroButtonLaysTheChipTwice(data) {
+            const button = createTemporaryObject(heroButton, root, { isActive: data.active });
+            compare(findChild(button, "activeChip").color, data.chip);
+            compare(button.width, 24);
+            compare(button.height, 24);
+        }
+
+        // A band 3 wide just outside the card, concentric with its corners, shown only while the pointer is over it.
+        function test_hoverHaloSurroundsTheCard() {
+            const card = createTemporaryObject(haloCard, root);
+            const band = findChild(card, "band");
+            compare(band.mapToItem(card, 0, 0), Qt.point(-3, -3));
+            compare(band.width, 126);
+            compare(band.height, 86);
+            compare(band.border.width, 3);
+            compare(band.radius, 15);
+            verify(Tints.isTintAt(band.border.color, Color.brandTeal, 0.35));
+            compare(band.opacity, 0);
+            mouseMove(card, 60, 40);
+            verify(card.children[0].isHovered);
+            compare(CursorStack.currentShape, Qt.PointingHandCursor);
+            mouseMove(root, 5, 5);
+            verify(!card.children[0].isHovered);
+            compare(CursorStack.depth, 0);
+        }
+
+        function test_ghostButtonUnderlinesWhileHovered() {
+            const button = createTemporaryObject(ghostButton, root, { x: 20, y: 20 });
+            const underline = findChild(button, "underline");
+            compare(underline.opacity, 0);
+            compare(button.contentItem.isHovered, false);
+            mouseMove(button, 10, 5);
+            verify(button.contentItem.isHovered);
+            compare(CursorStack.currentShape, Qt.PointingHandCursor);
+            mouseMove(root, 390, 290);
+            verify(!button.contentItem.isHovered);
+            compare(CursorStack.depth, 0);
+        }
+    }
+}

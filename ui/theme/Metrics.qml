@@ -1,0 +1,10 @@
+pragma Singleton
+import QtQuick
+
+// Lengths that several theme components share, so that each has one home.
+QtObject {
+    // The wave below a banner's flat part: the banner shape draws it and the brand banner makes room for it.
+    readonly property real waveDepth: 30
+    // Corners of the cards of the main page: the metric tile, the warning banner and the halo around them.
+    readonly property real cardCornerRadius: 12
+}
