@@ -1,13 +1,9 @@
 #include "sync/auth/AuthController.h"
 #include "sync/network/CrossHostRedirectGuard.h"
 #include "sync/privacy/PrivacySettings.h"
-#include "tests/support/FakeURLSession.h"
 #include "tests/support/FakeUserActivityController.h"
-#include "tests/support/InMemoryKeychain.h"
-#include "tests/support/TestConfiguration.h"
-#include "tracking/configuration/UserDefaults.h"
+#include "tests/support/ServiceClientFixture.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarnwell;
@@ -26,22 +22,11 @@ QByteArray tokenReply(const char* accessToken, const char* refreshToken = nullpt
     return QByteArray::fromStdString(reply.dump());
 }
 
-std::optional<AuthenticationError::Case> failure(const LogInResult& result) {
-    if (const auto* error = std::get_if<AuthenticationError>(&result))
-        return error->errorCase();
-    return std::nullopt;
-}
-
 } // namespace
 
 // A controller over an in-memory keychain, scripted network replies and user defaults in a temporary folder.
-class AuthFixture {
+class AuthFixture : public ServiceClientFixture {
 public:
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<FakeURLSession> session = std::make_shared<FakeURLSession>();
-    std::unique_ptr<Configuration> configuration = testConfiguration();
     FakeUserActivityController tracking;
     std::unique_ptr<AuthController> controller;
 
@@ -205,7 +190,7 @@ void TestAuthController::signInFailures() {
     AuthController& controller = fixture.make();
     fixture.session->enqueue(reply);
 
-    QCOMPARE(failure(fixture.logIn()), expected);
+    QCOMPARE(authenticationFailure(fixture.logIn()), expected);
     QCOMPARE(controller.accessToken(), QStringLiteral("earlier"));
     QCOMPARE(fixture.tracking.startTrackingCalls, 0);
 }
@@ -233,7 +218,7 @@ void TestAuthController::replyAfterSignOutStoresNothing() {
     fixture.session->completeNext();
     const LogInResult result = QCoro::waitFor(signIn);
 
-    QCOMPARE(failure(result), AuthenticationError::networkConnectionFailure);
+    QCOMPARE(authenticationFailure(result), AuthenticationError::networkConnectionFailure);
     QCOMPARE(controller.accessToken(), std::nullopt);
     QVERIFY(fixture.keychain->items.isEmpty());
     QCOMPARE(fixture.tracking.startTrackingCalls, 0);
@@ -251,7 +236,7 @@ void TestAuthController::replyOfSupersededSignInStoresNothing() {
     fixture.session->completeNext();
     fixture.session->completeNext();
 
-    QVERIFY(failure(QCoro::waitFor(older)));
+    QVERIFY(authenticationFailure(QCoro::waitFor(older)));
     QVERIFY(std::holds_alternative<QString>(QCoro::waitFor(newer)));
     QCOMPARE(controller.accessToken(), QStringLiteral("newer"));
     QCOMPARE(fixture.keychain->item(refreshItem), QByteArray("newer refresh"));

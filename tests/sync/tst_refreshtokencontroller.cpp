@@ -1,12 +1,8 @@
 #include "sync/auth/AuthController.h"
 #include "sync/auth/RefreshTokenController.h"
-#include "tests/support/FakeURLSession.h"
 #include "tests/support/FakeUserActivityController.h"
-#include "tests/support/InMemoryKeychain.h"
-#include "tests/support/TestConfiguration.h"
-#include "tracking/configuration/UserDefaults.h"
+#include "tests/support/ServiceClientFixture.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarnwell;
@@ -17,22 +13,11 @@ namespace {
 constexpr char accessItem[] = "pellimoApiAccessToken";
 constexpr char refreshItem[] = "pellimoApiRefreshToken";
 
-std::optional<AuthenticationError::Case> authFailure(const RefreshResult& result) {
-    if (const auto* error = std::get_if<AuthenticationError>(&result))
-        return error->errorCase();
-    return std::nullopt;
-}
-
 } // namespace
 
 // A signed-in user whose keychain holds "old access" and "old refresh".
-class RefreshFixture {
+class RefreshFixture : public ServiceClientFixture {
 public:
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<FakeURLSession> session = std::make_shared<FakeURLSession>();
-    std::unique_ptr<Configuration> configuration = testConfiguration();
     std::shared_ptr<AuthController> auth;
     std::unique_ptr<RefreshTokenController> refresher;
 
@@ -122,7 +107,7 @@ void TestRefreshTokenController::failures() {
     RefreshFixture fixture;
     fixture.session->enqueue(reply);
 
-    QCOMPARE(authFailure(fixture.refresh()), expected);
+    QCOMPARE(authenticationFailure(fixture.refresh()), expected);
     QCOMPARE(fixture.auth->accessToken(), QStringLiteral("old access"));
     QCOMPARE(fixture.keychain->item(refreshItem), QByteArray("old refresh"));
 }
@@ -164,7 +149,7 @@ void TestRefreshTokenController::withoutAnyRefreshTokenSendsNothing() {
     RefreshFixture fixture;
     fixture.keychain->items.clear();
 
-    QCOMPARE(authFailure(fixture.refresh()), AuthenticationError::encodeRefreshToken);
+    QCOMPARE(authenticationFailure(fixture.refresh()), AuthenticationError::encodeRefreshToken);
     QVERIFY(fixture.session->sent.empty());
 }
 
@@ -178,7 +163,7 @@ void TestRefreshTokenController::replyAfterSignOutStoresNothing() {
     fixture.auth->logOut();
     fixture.session->completeNext();
 
-    QVERIFY(authFailure(QCoro::waitFor(refresh)));
+    QVERIFY(authenticationFailure(QCoro::waitFor(refresh)));
     QCOMPARE(fixture.auth->accessToken(), std::nullopt);
     QCOMPARE(fixture.auth->cachedRefreshToken(), std::nullopt);
     QVERIFY(fixture.keychain->items.isEmpty());

@@ -1,14 +1,10 @@
 #include "sync/activity/SessionBatchAPIDispatcher.h"
 #include "sync/auth/AuthController.h"
 #include "sync/network/CrossHostRedirectGuard.h"
-#include "tests/support/FakeURLSession.h"
-#include "tests/support/InMemoryKeychain.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingErrorLogger.h"
-#include "tests/support/TestConfiguration.h"
-#include "tracking/configuration/UserDefaults.h"
+#include "tests/support/ServiceClientFixture.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarnwell;
@@ -44,13 +40,8 @@ char* toString(const APIFailureReason& reason) {
 } // namespace tarnwell
 
 // A signed-in user ("stale" access token, "spare" refresh token) and a dispatcher in New York in winter.
-class DispatcherFixture {
+class DispatcherFixture : public ServiceClientFixture {
 public:
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<FakeURLSession> session = std::make_shared<FakeURLSession>();
-    std::unique_ptr<Configuration> configuration = testConfiguration();
     std::shared_ptr<RecordingErrorLogger> errorLogger = std::make_shared<RecordingErrorLogger>();
     ManualClock clock{QDateTime::fromString(QStringLiteral("2024-01-15T12:00:00Z"), Qt::ISODate)};
     std::shared_ptr<AuthController> auth;
