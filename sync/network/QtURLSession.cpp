@@ -3,10 +3,21 @@
 #include "sync/network/CrossHostRedirectGuard.h"
 
 #include <QCoroNetworkReply>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+
+#include <algorithm>
 
 namespace tarnwell {
 
 namespace {
+
+// Keeps no cookie and sends none.
+class RefusingCookieJar final : public QNetworkCookieJar {
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
 
 bool isTransportFailure(QNetworkReply::NetworkError error) {
     // Qt reports HTTP error statuses as errors from 201 up; below that no HTTP reply was received.
@@ -49,7 +60,8 @@ public:
         if (!redirectRefused_)
             result.data = reply_->readAll();
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        result.response = URLResponse{reply_->url(), status.isValid() ? std::optional(status.toInt()) : std::nullopt};
+        result.response = URLResponse{reply_->url(), status.isValid() ? std::optional(status.toInt()) : std::nullopt,
+                                      reply_->rawHeaderPairs()};
         return result;
     }
 
@@ -97,6 +109,24 @@ private:
     CompletionHandler completion_;
 };
 
+QtURLSession::QtURLSession(URLSessionConfiguration configuration) : configuration_(std::move(configuration)) {
+    // The manager has no reply cache, and nothing answers its requests for credentials; the jar is the one store
+    // it would fill by itself.
+    if (configuration_.anonymous)
+        manager_.setCookieJar(new RefusingCookieJar);
+}
+
+URLRequest QtURLSession::withAdditionalHeaders(URLRequest request) const {
+    for (const auto& [name, value] : configuration_.additionalHeaders) {
+        const bool setByRequest = std::ranges::any_of(request.headers, [&name](const auto& header) {
+            return header.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!setByRequest)
+            request.addHeader(name, value);
+    }
+    return request;
+}
+
 QString QtURLSession::redirectedMethod(const QString& method, int statusCode) {
     if (statusCode == 307 || statusCode == 308 || method == QLatin1String("HEAD"))
         return method;
@@ -105,18 +135,18 @@ QString QtURLSession::redirectedMethod(const QString& method, int statusCode) {
 
 QCoro::Task<URLSessionResult> QtURLSession::upload(URLRequest request, QByteArray body,
                                                    std::shared_ptr<CrossHostRedirectGuard> delegate) {
-    return send(std::move(request), std::move(body), std::move(delegate));
+    return send(withAdditionalHeaders(std::move(request)), std::move(body), std::move(delegate));
 }
 
 std::unique_ptr<URLSessionTaskProtocol> QtURLSession::uploadTask(URLRequest request, QByteArray body,
                                                                  std::shared_ptr<CrossHostRedirectGuard> delegate,
                                                                  CompletionHandler completionHandler) {
-    return std::make_unique<Task>(manager_, std::move(request), std::move(body), std::move(delegate),
-                                  std::move(completionHandler));
+    return std::make_unique<Task>(manager_, withAdditionalHeaders(std::move(request)), std::move(body),
+                                  std::move(delegate), std::move(completionHandler));
 }
 
 QCoro::Task<URLSessionResult> QtURLSession::data(URLRequest request, std::shared_ptr<CrossHostRedirectGuard> delegate) {
-    return send(std::move(request), std::nullopt, std::move(delegate));
+    return send(withAdditionalHeaders(std::move(request)), std::nullopt, std::move(delegate));
 }
 
 QCoro::Task<URLSessionResult> QtURLSession::send(URLRequest request, std::optional<QByteArray> body,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/network/URLSessionConfiguration.h"
 #include "sync/network/URLSessionProtocol.h"
 
 #include <QNetworkAccessManager>
@@ -11,6 +12,8 @@ namespace tarnwell {
 // its guard. The session must outlive the tasks it makes.
 class QtURLSession final : public URLSessionProtocol {
 public:
+    explicit QtURLSession(URLSessionConfiguration configuration = {});
+
     QCoro::Task<URLSessionResult> upload(URLRequest request, QByteArray body,
                                          std::shared_ptr<CrossHostRedirectGuard> delegate) override;
     std::unique_ptr<URLSessionTaskProtocol> uploadTask(URLRequest request, QByteArray body,
@@ -26,9 +29,11 @@ private:
     class Task;
     class Exchange;
 
+    URLRequest withAdditionalHeaders(URLRequest request) const;
     QCoro::Task<URLSessionResult> send(URLRequest request, std::optional<QByteArray> body,
                                        std::shared_ptr<CrossHostRedirectGuard> delegate);
 
+    URLSessionConfiguration configuration_;
     QNetworkAccessManager manager_;
 };
 

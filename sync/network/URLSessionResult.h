@@ -12,6 +12,16 @@ namespace tarnwell {
 struct URLResponse {
     QUrl url;
     std::optional<int> statusCode;
+    // In the order they arrived.
+    QList<std::pair<QByteArray, QByteArray>> headers = {};
+
+    // The first header of that name, compared without regard to case.
+    std::optional<QByteArray> header(QByteArrayView name) const {
+        for (const auto& [headerName, value] : headers)
+            if (headerName.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        return std::nullopt;
+    }
 };
 
 // The request never got a reply: no connection, a time-out, a cancellation.

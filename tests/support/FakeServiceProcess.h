@@ -23,7 +23,7 @@ public:
     QUrl url(const QString& path = {}) const;
 
     // The next request for the reply's "path" (any path without one) gets this reply: "status", "body",
-    // "delay_ms", "location".
+    // "delay_ms", "location", "headers" (an object of header names and values).
     void scriptReply(const nlohmann::json& reply);
     void expireTokens();
     // Every request of the client, oldest first: "method", "path", "query", "headers", "body".

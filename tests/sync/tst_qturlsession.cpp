@@ -45,6 +45,8 @@ private slots:
     void sameOriginRedirectIsFollowed();
     void uploadTaskWaitsForResume();
     void connectionRefusedIsATransportError();
+    void replyHeadersAreReadWithoutRegardToCase();
+    void anonymousSessionSendsFixedHeadersAndNoCookies();
 
 private:
     std::unique_ptr<FakeServiceProcess> service_;
@@ -189,4 +191,31 @@ void TestQtURLSession::connectionRefusedIsATransportError() {
 }
 
 QTEST_GUILESS_MAIN(TestQtURLSession)
+void TestQtURLSession::replyHeadersAreReadWithoutRegardToCase() {
+    service_->scriptReply({{"path", "/list"}, {"status", 200}, {"headers", {{"ETag", "\"v1\""}}}});
+
+    const URLSessionResult result = QCoro::waitFor(
+        session_->data(URLRequest{.url = service_->url(QStringLiteral("/list")), .httpMethod = "GET"}, guard_));
+
+    QCOMPARE(result.response->header("etag"), QByteArray("\"v1\""));
+    QCOMPARE(result.response->header("X-Missing"), std::nullopt);
+}
+
+void TestQtURLSession::anonymousSessionSendsFixedHeadersAndNoCookies() {
+    QtURLSession anonymous(URLSessionConfiguration::makeAnonymous());
+    const URLRequest request{.url = service_->url(QStringLiteral("/totals")), .httpMethod = "GET"};
+    service_->scriptReply({{"path", "/totals"}, {"status", 200}, {"headers", {{"Set-Cookie", "visit=42; Path=/"}}}});
+
+    QVERIFY(!QCoro::waitFor(anonymous.data(request, guard_)).error);
+    QVERIFY(!QCoro::waitFor(anonymous.data(request, guard_)).error);
+
+    const nlohmann::json logged = service_->requests();
+    QCOMPARE(logged.size(), std::size_t(2));
+    for (const auto& entry : logged) {
+        QCOMPARE(header(entry, "User-Agent"), QStringLiteral("Tarnwell"));
+        QCOMPARE(header(entry, "Accept-Language"), QStringLiteral("en"));
+        QCOMPARE(header(entry, "Cookie"), QString());
+    }
+}
+
 #include "tst_qturlsession.moc"

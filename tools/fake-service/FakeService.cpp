@@ -99,6 +99,8 @@ httplib::Server::Handler FakeService::serve(Handler handler) {
         response.status = scripted->status;
         if (!scripted->location.empty())
             response.set_header("Location", scripted->location);
+        for (const auto& [name, value] : scripted->headers)
+            response.set_header(name, value);
         response.set_content(scripted->body, jsonType);
     };
 }
@@ -204,6 +206,7 @@ void FakeService::script(const httplib::Request& request, httplib::Response& res
         .body = body.value("body", std::string()),
         .delayMilliseconds = body.value("delay_ms", 0),
         .location = body.value("location", std::string()),
+        .headers = body.value("headers", std::map<std::string, std::string>()),
     };
     const std::lock_guard lock(mutex_);
     script_.push_back(std::move(scripted));

@@ -32,6 +32,7 @@ private:
         std::string body;
         int delayMilliseconds = 0;
         std::string location;
+        std::map<std::string, std::string> headers;
     };
 
     using Handler = void (FakeService::*)(const httplib::Request&, httplib::Response&);
