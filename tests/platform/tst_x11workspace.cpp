@@ -1,0 +1,248 @@
+#include "platform/x11/X11Workspace.h"
+#include "tests/platform/X11TestWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tarnwell {
+
+char* toString(const RunningApplication& application) {
+    return QTest::toString(
+        QStringLiteral("%1 (%2)").arg(application.localizedName.value_or(QStringLiteral("<none>")),
+                                      application.bundleIdentifier.value_or(QStringLiteral("<none>"))));
+}
+
+} // namespace tarnwell
+
+Q_DECLARE_METATYPE(tarnwell::testing::X11TestWindow::Properties)
+
+using namespace tarnwell;
+using tarnwell::testing::X11TestWindow;
+
+namespace {
+
+const QByteArray secretTitle = "Payroll 2025 - confidential.xlsx";
+
+// A session's installed applications: desktop entries in a private XDG_DATA_HOME, with no system directories.
+class InstalledApplications {
+public:
+    InstalledApplications() {
+        QDir(home_.path()).mkpath(QStringLiteral("applications"));
+        qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+        qputenv("XDG_DATA_DIRS", system_.path().toUtf8());
+    }
+
+    void install(const QString& relativePath, const QByteArray& contents) {
+        const QString path = home_.path() + QStringLiteral("/applications/") + relativePath;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+private:
+    QTemporaryDir home_;
+    QTemporaryDir system_;
+};
+
+// What the workspace posts, in order.
+class PostedApplications {
+public:
+    PostedApplications(NotificationCenter& center, const QString& name) {
+        center.addObserver(name, [this](const Notification& notification) {
+            applications.append(
+                notification.userInfo.value(WorkspaceNotification::applicationKey).value<RunningApplication>());
+        });
+    }
+    QList<RunningApplication> applications;
+};
+
+X11TestWindow::Properties windowOf(const QByteArray& instance, const QByteArray& windowClass) {
+    return {instance, windowClass, {}, false, secretTitle};
+}
+
+// The workspace reads _NET_ACTIVE_WINDOW when it handles the change, so changes it has not handled yet fold into the
+// latest. To see each one, the test waits until the workspace has handled everything so far: it closes a background
+// window of an application of its own, the last event, and waits for that termination. The windows are opened
+// before the others, since the window manager focuses each new window.
+class HandledEvents {
+public:
+    explicit HandledEvents(NotificationCenter& center)
+        : terminations_(center, WorkspaceNotification::didTerminateApplication) {
+        for (int marker = 0; marker < 3; ++marker)
+            markers_.push_back(
+                std::make_unique<X11TestWindow>(windowOf("marker", "Marker" + QByteArray::number(marker))));
+    }
+
+    bool awaitAll() {
+        const qsizetype before = terminations_.applications.size();
+        markers_.pop_back();
+        return QTest::qWaitFor([&] { return terminations_.applications.size() > before; }, 2000);
+    }
+
+private:
+    PostedApplications terminations_;
+    std::vector<std::unique_ptr<X11TestWindow>> markers_;
+};
+
+const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
+const RunningApplication beta{QStringLiteral("Beta"), QStringLiteral("Beta")};
+
+} // namespace
+
+class TestX11Workspace : public QObject {
+    Q_OBJECT
+
+    static inline QtMessageHandler previousHandler = nullptr;
+
+private slots:
+    void initTestCase() {
+        QTRY_VERIFY_WITH_TIMEOUT(X11TestWindow::windowManagerIsRunning(), 5000);
+        // A window's title must not end up in a log line either.
+        previousHandler =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (message.contains(QString::fromUtf8(secretTitle)))
+                    qFatal("A window title reached the log");
+                previousHandler(type, context, message);
+            });
+    }
+
+    void identifiesTheApplicationOfTheActiveWindow_data() {
+        QTest::addColumn<QString>("entryPath");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<X11TestWindow::Properties>("window");
+        QTest::addColumn<RunningApplication>("expected");
+
+        const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Example Editor\nName[xx]=Xx Editor\n"
+                                  "Exec=example-editor %F\nStartupWMClass=ExampleEditor\n"
+                                  "[Desktop Action new]\nName=New Window\n";
+        const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
+        QTest::newRow("StartupWMClass") << "org.example.Editor.desktop" << editor
+                                        << windowOf("example-editor", "ExampleEditor") << exampleEditor;
+        QTest::newRow("GTK application id")
+            << "org.example.Editor.desktop" << editor
+            << X11TestWindow::Properties{"editor-bin", "Editor-bin", "org.example.Editor", false, secretTitle}
+            << exampleEditor;
+        QTest::newRow("desktop id from WM_CLASS, in a vendor folder")
+            << "acme/viewer.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Acme Viewer\nExec=v\n")
+            << windowOf("acme-viewer", "Acme-viewer")
+            << RunningApplication{QStringLiteral("Acme Viewer"), QStringLiteral("acme-viewer")};
+        const QByteArray byExecutable = "[Desktop Entry]\nType=Application\nName=Test Runner\nExec=\"" +
+                                        QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toUtf8() +
+                                        "\" --flag\n";
+        QTest::newRow("executable of _NET_WM_PID")
+            << "runner.desktop" << byExecutable
+            << X11TestWindow::Properties{"unlisted", "Unlisted", {}, true, secretTitle}
+            << RunningApplication{QStringLiteral("Test Runner"), QStringLiteral("runner")};
+        QTest::newRow("hidden entry is not the application")
+            << "org.example.Editor.desktop"
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Example Editor\nStartupWMClass=ExampleEditor\n"
+                          "Hidden=true\n")
+            << windowOf("example-editor", "ExampleEditor")
+            << RunningApplication{QStringLiteral("ExampleEditor"), QStringLiteral("ExampleEditor")};
+        QTest::newRow("WM_CLASS without an entry")
+            << "other.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
+            << windowOf("ghost", "Ghost") << RunningApplication{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
+        QTest::newRow("neither: unknown, never the title")
+            << "other.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
+            << windowOf({}, {}) << RunningApplication{};
+        QTest::newRow("Chrome by its entry")
+            << "google-chrome.desktop"
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=/usr/bin/google-chrome\n")
+            << windowOf("google-chrome", "Google-chrome")
+            << RunningApplication{QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")};
+        QTest::newRow("Brave by WM_CLASS alone")
+            << "other.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
+            << windowOf("brave-browser", "Brave-browser")
+            << RunningApplication{QStringLiteral("Brave Browser"), QStringLiteral("com.brave.Browser")};
+        QTest::newRow("Spotify") << "spotify.desktop"
+                                 << QByteArray("[Desktop Entry]\nType=Application\nName=Spotify\nExec=spotify %U\n")
+                                 << windowOf("spotify", "Spotify")
+                                 << RunningApplication{QStringLiteral("Spotify"), QStringLiteral("com.spotify.client")};
+    }
+
+    void identifiesTheApplicationOfTheActiveWindow() {
+        QFETCH(QString, entryPath);
+        QFETCH(QByteArray, entry);
+        QFETCH(X11TestWindow::Properties, window);
+        QFETCH(RunningApplication, expected);
+        InstalledApplications applications;
+        applications.install(entryPath, entry);
+        X11TestWindow previous(windowOf("previous", "Previous"));
+        QVERIFY(previous.activate());
+        NotificationCenter center;
+        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
+        X11Workspace workspace(center);
+
+        X11TestWindow testWindow(window);
+        QVERIFY(testWindow.activate());
+
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications.size(), 1, 2000);
+        QCOMPARE(activations.applications.first(), expected);
+        QCOMPARE(workspace.frontmostApplication(), std::optional(expected));
+    }
+
+    void postsOneActivationPerApplicationChange() {
+        InstalledApplications noApplications;
+        NotificationCenter center;
+        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
+        HandledEvents handled(center);
+        X11Workspace workspace(center);
+        X11TestWindow alpha1(windowOf("alpha", "Alpha")), alpha2(windowOf("alpha", "Alpha"));
+        X11TestWindow beta1(windowOf("beta", "Beta"));
+
+        QVERIFY(alpha1.activate());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList<RunningApplication>{alpha}, 2000);
+        QVERIFY(alpha2.activate());
+        QVERIFY(handled.awaitAll());
+        QVERIFY(beta1.activate());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList<RunningApplication>{alpha, beta}), 2000);
+        // Focus on no window, then back to the same window: still the same application, nothing to post.
+        X11TestWindow::announceActiveWindow(XCB_WINDOW_NONE);
+        QVERIFY(handled.awaitAll());
+        QCOMPARE(workspace.frontmostApplication(), std::optional(beta));
+        X11TestWindow::announceActiveWindow(beta1.id());
+        QVERIFY(handled.awaitAll());
+        QVERIFY(alpha1.activate());
+
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications.size(), 3, 2000);
+        QCOMPARE(activations.applications, (QList<RunningApplication>{alpha, beta, alpha}));
+        QCOMPARE(workspace.frontmostApplication(), std::optional(alpha));
+    }
+
+    void postsTerminationWhenTheLastWindowCloses() {
+        InstalledApplications noApplications;
+        NotificationCenter center;
+        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
+        PostedApplications terminations(center, WorkspaceNotification::didTerminateApplication);
+        X11Workspace workspace(center);
+        auto alpha1 = std::make_unique<X11TestWindow>(windowOf("alpha", "Alpha"));
+        auto alpha2 = std::make_unique<X11TestWindow>(windowOf("alpha", "Alpha"));
+        X11TestWindow beta1(windowOf("beta", "Beta"));
+        QVERIFY(alpha1->activate());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList<RunningApplication>{alpha}, 2000);
+
+        alpha1.reset();
+        QVERIFY(beta1.activate()); // orders the close of the first window before the next one
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList<RunningApplication>{alpha, beta}), 2000);
+        alpha2.reset();
+
+        QTRY_COMPARE_WITH_TIMEOUT(terminations.applications, QList<RunningApplication>{alpha}, 2000);
+    }
+
+    void hasNoFrontmostApplicationWithoutDisplay() {
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No X11 display")));
+        X11Workspace workspace;
+        qputenv("DISPLAY", display);
+
+        QCOMPARE(workspace.frontmostApplication(), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestX11Workspace)
+#include "tst_x11workspace.moc"

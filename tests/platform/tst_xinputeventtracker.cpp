@@ -1,0 +1,116 @@
+#include "platform/x11/XInputEventTracker.h"
+#include "tests/platform/X11TestWindow.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace tarnwell;
+using tarnwell::testing::runXdotool;
+
+namespace {
+
+const EventMask idleMonitorMask = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
+                                  EventMaskFlag::scrollWheel | EventMaskFlag::changeMode;
+
+// A monitor that records the events its handler receives.
+struct RecordingMonitor {
+    std::optional<MonitorToken> token;
+    QList<EventMaskFlag> events;
+
+    void install(EventTrackerProtocol& tracker, EventMask mask) {
+        token = tracker.addGlobalMonitorForEvents(mask, [this](EventMaskFlag event) { events.append(event); });
+    }
+};
+
+QStringList xdotool(const char* command) {
+    return QString::fromLatin1(command).split(u' ');
+}
+
+} // namespace
+
+class TestXInputEventTracker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reportsInputOfTheMask_data() {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<EventMaskFlag>("expected");
+        QTest::newRow("pointer moves") << xdotool("mousemove_relative 5 5") << EventMaskFlag::mouseMoved;
+        QTest::newRow("key goes down") << xdotool("key a") << EventMaskFlag::keyDown;
+        QTest::newRow("wheel up") << xdotool("click 4") << EventMaskFlag::scrollWheel;
+        QTest::newRow("wheel right") << xdotool("click 7") << EventMaskFlag::scrollWheel;
+    }
+
+    void reportsInputOfTheMask() {
+        QFETCH(QStringList, input);
+        QFETCH(EventMaskFlag, expected);
+        XInputEventTracker tracker;
+        RecordingMonitor monitor;
+        monitor.install(tracker, idleMonitorMask);
+        QVERIFY(monitor.token);
+
+        QVERIFY(runXdotool(input));
+
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.events.contains(expected), 2000);
+    }
+
+    void eachMonitorSeesOnlyItsMask() {
+        XInputEventTracker tracker;
+        RecordingMonitor wheel, keys;
+        wheel.install(tracker, EventMaskFlag::scrollWheel);
+        keys.install(tracker, EventMaskFlag::keyDown);
+        QVERIFY(wheel.token && keys.token && *wheel.token != *keys.token);
+
+        // A click is no wheel step, and the pointer's motion is in neither mask.
+        QVERIFY(runXdotool(xdotool("click 1")));
+        QVERIFY(runXdotool(xdotool("mousemove_relative 3 3")));
+        QVERIFY(runXdotool(xdotool("key b")));
+        QVERIFY(runXdotool(xdotool("click 5")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!wheel.events.isEmpty() && !keys.events.isEmpty(), 2000);
+        QCOMPARE(wheel.events, QList<EventMaskFlag>{EventMaskFlag::scrollWheel});
+        QVERIFY(!keys.events.contains(EventMaskFlag::scrollWheel) && !keys.events.contains(EventMaskFlag::mouseMoved));
+    }
+
+    void removedMonitorIsNotCalled() {
+        XInputEventTracker tracker;
+        // The way the idle controller uses it: the first event removes the monitor from inside its handler.
+        int selfRemovingCalls = 0;
+        std::optional<MonitorToken> selfRemoving;
+        selfRemoving = tracker.addGlobalMonitorForEvents(EventMaskFlag::mouseMoved, [&](EventMaskFlag) {
+            ++selfRemovingCalls;
+            tracker.removeMonitor(*selfRemoving);
+        });
+        RecordingMonitor bystander;
+        bystander.install(tracker, EventMaskFlag::mouseMoved);
+
+        QVERIFY(runXdotool(xdotool("mousemove_relative 4 4")));
+        QTRY_COMPARE_WITH_TIMEOUT(selfRemovingCalls, 1, 2000);
+        const qsizetype seen = bystander.events.size();
+        QVERIFY(runXdotool(xdotool("mousemove_relative 4 4")));
+        QTRY_VERIFY_WITH_TIMEOUT(bystander.events.size() > seen, 2000);
+        QCOMPARE(selfRemovingCalls, 1);
+
+        // With every monitor gone the events are deselected; a new monitor selects them again.
+        tracker.removeMonitor(*bystander.token);
+        const qsizetype atRemoval = bystander.events.size();
+        RecordingMonitor later;
+        later.install(tracker, EventMaskFlag::mouseMoved);
+        QVERIFY(runXdotool(xdotool("mousemove_relative 4 4")));
+        QTRY_VERIFY_WITH_TIMEOUT(!later.events.isEmpty(), 2000);
+        QCOMPARE(bystander.events.size(), atRemoval);
+    }
+
+    void refusesMonitorsWithoutDisplay() {
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No X11 display")));
+        XInputEventTracker tracker;
+        qputenv("DISPLAY", display);
+
+        QCOMPARE(tracker.addGlobalMonitorForEvents(idleMonitorMask, [](EventMaskFlag) {}), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXInputEventTracker)
+#include "tst_xinputeventtracker.moc"

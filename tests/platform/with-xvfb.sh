@@ -1,0 +1,50 @@
+#!/bin/sh
+# with-xvfb.sh <test> [args]: runs the test on a private X server (Xvfb on the first free display) with openbox as
+# its window manager, so the test sees a real EWMH desktop and never the user's own. Everything it starts is ended
+# on exit. Exits 77 (ctest: skipped) when Xvfb, openbox or xdotool is not installed.
+set -eu
+
+for tool in Xvfb openbox xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is not installed: the X11 test is skipped"
+        exit 77
+    fi
+done
+
+scratch=$(mktemp -d)
+server=
+manager=
+cleanup() {
+    [ -z "$manager" ] || kill "$manager" 2>/dev/null || true
+    [ -z "$server" ] || kill "$server" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+
+# Xvfb picks a free display itself and writes its number to the descriptor once it accepts clients. Without
+# -noreset it would reset whenever its last client leaves, failing the clients that connect meanwhile.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+server=$!
+tries=0
+until [ -s "$scratch/display" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
+        echo "Xvfb did not start:" && cat "$scratch/xvfb.log"
+        exit 1
+    fi
+    sleep 0.05
+done
+export DISPLAY=":$(cat "$scratch/display")"
+
+openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+manager=$!
+
+status=0
+"$@" || {
+    status=$?
+    echo "--- openbox:" && cat "$scratch/openbox.log"
+    echo "--- Xvfb:" && cat "$scratch/xvfb.log"
+}
+exit "$status"
