@@ -1,5 +1,7 @@
 #include "platform/x11/XInputEventTracker.h"
 
+#include "tracking/services/ObserverList.h"
+
 #include <xcb/xinput.h>
 
 #include <QtGlobal>
@@ -94,18 +96,9 @@ void XInputEventTracker::handle(const xcb_generic_event_t& event) {
 }
 
 void XInputEventTracker::deliver(EventMaskFlag event) {
-    // A handler may remove its own monitor or another one: each is looked up again before it is called.
-    std::vector<MonitorToken> tokens;
-    for (const auto& [token, monitor] : monitors_)
-        if (monitor.mask.testFlag(event))
-            tokens.push_back(token);
-    for (const MonitorToken token : tokens) {
-        const auto monitor = monitors_.find(token);
-        if (monitor != monitors_.end()) {
-            const auto handler = monitor->second.handler; // survives its own removal while it runs
-            handler(event);
-        }
-    }
+    callObservers(
+        monitors_, [event](const Monitor& monitor) { return monitor.mask.testFlag(event); },
+        [event](const Monitor& monitor) { monitor.handler(event); });
 }
 
 } // namespace tarnwell

@@ -1,6 +1,7 @@
 #include "tracking/services/NotificationCenter.h"
 
 #include "tracking/services/MainThread.h"
+#include "tracking/services/ObserverList.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -38,18 +39,9 @@ void NotificationCenter::post(const Notification& notification) {
 }
 
 void NotificationCenter::deliver(const Notification& notification) {
-    // Observers may add or remove observers while they run: walk a list of tokens, and look each one up again.
-    std::vector<ObserverToken> tokens;
-    for (const auto& [token, observer] : observers_)
-        if (observer.name == notification.name)
-            tokens.push_back(token);
-    for (const ObserverToken token : tokens) {
-        const auto observer = observers_.find(token);
-        if (observer != observers_.end()) {
-            const auto handler = observer->second.handler; // survives its own removal while it runs
-            handler(notification);
-        }
-    }
+    callObservers(
+        observers_, [&](const Observer& observer) { return observer.name == notification.name; },
+        [&](const Observer& observer) { observer.handler(notification); });
 }
 
 } // namespace tarnwell
