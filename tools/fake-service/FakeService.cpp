@@ -82,6 +82,8 @@ void FakeService::install(httplib::Server& server) {
     server.Post("/oauth/token", serve(&FakeService::token));
     server.Post("/api/v1/user_activities", serve(&FakeService::upload));
     server.Get("/api/v1/user_activities/summary", serve(&FakeService::summary));
+    server.Get("/api/v1/approved_list", serve(&FakeService::approvedList));
+    server.Post("/api/v1/unlisted_totals", serve(&FakeService::unlistedTotals));
     server.Get("/|/hushlet_settings|/suggestions|/users/password/new|/guides/privacy", serve(&FakeService::page));
     // Every other request is logged too, and may be scripted.
     server.Get(".*", serve(&FakeService::notFound));
@@ -194,6 +196,51 @@ void FakeService::summary(const httplib::Request& request, httplib::Response& re
     if (!request.has_param("timezone_offset"))
         return reply(response, 422, {{"errors", {{{"message", "timezone_offset is missing"}}}}});
     reply(response, 200, summaryFigures());
+}
+
+void FakeService::approvedList(const httplib::Request& request, httplib::Response& response) {
+    // Keyed by the first 8 bytes of each name's SHA-256, as the client looks names up; the names are in the comments.
+    static const std::string list =
+        Json{
+            {"sites",
+             {
+                 {"3aeb002460381c6f", {{"category", "development"}, {"sensitive", false}}}, // github.com
+                 {"da6b387601834350", {{"category", "reference"}, {"sensitive", false}}},   // wikipedia.org
+                 {"0f78f32f0a7d36ce", {{"category", "health"}, {"sensitive", true}}},       // healthline.com
+                 {"90ce957778d13b45", {{"category", "hidden"}, {"sensitive", true}}},       // reddit.com
+             }},
+            {"apps",
+             {
+                 {"f238a5c8b2b01acf", {{"category", "development"}, {"sensitive", false}}}, // com.microsoft.VSCode
+                 {"7f294ec0005a09d9", {{"category", "music"}, {"sensitive", false}}},       // com.spotify.client
+             }},
+            {"sensitive_categories",
+             {{{"slug", "health"}, {"name", "Health"}}, {{"slug", "hidden"}, {"name", "Hidden"}}}},
+        }
+            .dump();
+    static const std::string etag = "\"demo-list-1\"";
+
+    response.set_header("ETag", etag);
+    if (request.get_header_value("If-None-Match") == etag) {
+        response.status = 304;
+        return;
+    }
+    response.set_content(list, jsonType);
+}
+
+void FakeService::unlistedTotals(const httplib::Request& request, httplib::Response& response) {
+    // The report is anonymous: anything that could tie it to the account is refused, so a test sees a leak.
+    if (request.has_header("Authorization") || request.has_header("Cookie"))
+        return reply(response, 403, {{"error", "identifying_header"}});
+    // Exactly a kind, a name and whole seconds; the request log keeps what was reported.
+    const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    const bool valid =
+        body.is_object() && body.size() == 3 &&
+        (body.value("app_or_domain", Json()) == "app" || body.value("app_or_domain", Json()) == "domain") &&
+        body.value("name", Json()).is_string() && body.value("seconds", Json()).is_number_integer();
+    if (!valid)
+        return reply(response, 422, {{"errors", {{{"message", "The report could not be read"}}}}});
+    reply(response, 201, Json::object());
 }
 
 void FakeService::script(const httplib::Request& request, httplib::Response& response) {

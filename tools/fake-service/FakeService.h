@@ -43,6 +43,8 @@ private:
     void token(const httplib::Request& request, httplib::Response& response);
     void upload(const httplib::Request& request, httplib::Response& response);
     void summary(const httplib::Request& request, httplib::Response& response);
+    void approvedList(const httplib::Request& request, httplib::Response& response);
+    void unlistedTotals(const httplib::Request& request, httplib::Response& response);
     void page(const httplib::Request& request, httplib::Response& response);
     void notFound(const httplib::Request& request, httplib::Response& response);
     void script(const httplib::Request& request, httplib::Response& response);
