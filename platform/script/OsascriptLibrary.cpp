@@ -1,6 +1,6 @@
 #include "platform/script/OsascriptLibrary.h"
 
-#include "platform/script/OsascriptResponse.h"
+#include "tracking/services/ScriptReply.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -47,7 +47,7 @@ std::shared_ptr<ScriptLibraryResponseProtocol> OsascriptLibrary::execute(std::op
     QString output = QString::fromUtf8(process.readAllStandardOutput());
     if (output.endsWith(u'\n'))
         output.chop(1);
-    return std::make_shared<OsascriptResponse>(output.isEmpty() ? std::nullopt : std::optional(output));
+    return std::make_shared<ScriptReply>(output.isEmpty() ? std::nullopt : std::optional(output));
 }
 
 ScriptErrorInfo OsascriptLibrary::parseErrorOutput(const QString& errorOutput) {

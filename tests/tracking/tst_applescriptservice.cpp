@@ -1,7 +1,7 @@
 #include "tests/support/FakeScriptLibrary.h"
-#include "tests/support/FakeScriptResponse.h"
 #include "tests/support/QueuedWork.h"
 #include "tests/support/RecordingErrorLogger.h"
+#include "tracking/services/ScriptReply.h"
 #include "tracking/web/AppleScriptService.h"
 
 #include <QCoreApplication>
@@ -99,7 +99,7 @@ private slots:
         QFETCH(bool, throws);
         prepareScript();
         if (hasReply)
-            script->reply = std::make_shared<FakeScriptResponse>(replyText);
+            script->reply = std::make_shared<ScriptReply>(replyText);
 
         QList<Delivery> deliveries;
         service.execute(script, "Safari", logger, [&](auto reply, auto error) {

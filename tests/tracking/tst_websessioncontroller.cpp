@@ -1,10 +1,10 @@
 #include "tests/support/FakeScriptLibrary.h"
-#include "tests/support/FakeScriptResponse.h"
 #include "tests/support/FakeScriptService.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ManualTimerProvider.h"
 #include "tests/support/QueuedWork.h"
 #include "tests/support/RecordingErrorLogger.h"
+#include "tracking/services/ScriptReply.h"
 #include "tracking/web/WebAppleScriptGenerator.h"
 #include "tracking/web/WebScriptCache.h"
 #include "tracking/web/WebSessionController.h"
@@ -84,7 +84,7 @@ class WebSessionControllerTest : public QObject {
         runQueuedWork();
     }
 
-    void answer(const std::optional<QString>& url) { answer(std::make_shared<FakeScriptResponse>(url)); }
+    void answer(const std::optional<QString>& url) { answer(std::make_shared<ScriptReply>(url)); }
 
     void poll(const Poll& poll) {
         tick(poll.after);
@@ -308,7 +308,7 @@ private slots:
         if (errorNumber)
             answer(nullptr, std::make_shared<ScriptExecutionError>(chrome, errorNumber, std::nullopt));
         else
-            answer(replyText ? std::make_shared<FakeScriptResponse>(replyText) : nullptr);
+            answer(replyText ? std::make_shared<ScriptReply>(replyText) : nullptr);
 
         QCOMPARE(store->hasDeniedBrowsers(), deniedAfter);
         if (sessionEnded)

@@ -4,10 +4,10 @@
 
 namespace tarnwell {
 
-// What an osascript run printed as its result; no text when it printed nothing.
-class OsascriptResponse final : public ScriptLibraryResponseProtocol {
+// What a script run returned: its text, or no text when it printed nothing.
+class ScriptReply final : public ScriptLibraryResponseProtocol {
 public:
-    explicit OsascriptResponse(std::optional<QString> text) : text_(std::move(text)) {}
+    explicit ScriptReply(std::optional<QString> text) : text_(std::move(text)) {}
 
     std::optional<QString> stringValue() const override { return text_; }
 
