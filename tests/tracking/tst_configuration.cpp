@@ -347,6 +347,25 @@ private slots:
         QCOMPARE(secret, QString());
     }
 
+    // The version is optional: its absence or another type is no fatal stop, only no version.
+    void shortVersionString_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("string") << R"({"CFBundleShortVersionString":"2.4.1"})"
+                                << "2.4.1";
+        QTest::newRow("absent") << "{}" << QString();
+        QTest::newRow("number") << R"({"CFBundleShortVersionString":2})" << QString();
+    }
+
+    void shortVersionString() {
+        QFETCH(QString, json);
+        QFETCH(QString, expected);
+        const Configuration configuration(sourceOf(nlohmann::json::parse(json.toStdString())), throwingStop);
+        const std::optional<QString> version = configuration.shortVersionString();
+        QCOMPARE(version.has_value(), !expected.isNull());
+        QCOMPARE(version.value_or(QString()), expected);
+    }
+
     void appendingPath_data() {
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("relativePath");
@@ -522,6 +541,7 @@ private slots:
         }
         QCOMPARE(configuration.rootURL(), QUrl(QStringLiteral("http://127.0.0.1:8765")));
         QCOMPARE(configuration.environment(), QStringLiteral("Development"));
+        QCOMPARE(configuration.shortVersionString(), std::optional(QStringLiteral(TARNWELL_VERSION)));
 
         QCOMPARE(&Configuration::shared(), &Configuration::shared());
         QCOMPARE(Configuration::shared().rootURL(), QUrl(QStringLiteral("http://127.0.0.1:8765")));

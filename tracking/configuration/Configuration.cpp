@@ -142,6 +142,14 @@ const QString& Configuration::crashReportingDSN() const {
     return crashReportingDSN_.get(stringFor(this, "SENTRY_DSN"));
 }
 
+std::optional<QString> Configuration::shortVersionString() const {
+    const nlohmann::json& entries = dictionary();
+    const auto entry = entries.find("CFBundleShortVersionString");
+    if (entry == entries.end() || !entry->is_string())
+        return std::nullopt;
+    return QString::fromStdString(entry->get_ref<const std::string&>());
+}
+
 double Configuration::idlePollingInterval() const {
     return idlePollingInterval_.get(numberFor(this, "IDLE_POLLING_INTERVAL"));
 }

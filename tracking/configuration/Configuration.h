@@ -47,6 +47,9 @@ public:
     const QString& apiClientSecret() const;
     const QString& environment() const;
     const QString& crashReportingDSN() const;
+    // The installed version ("CFBundleShortVersionString"), or none when the dictionary has no such string. Not
+    // required: only the error reports and the update dialog show it.
+    std::optional<QString> shortVersionString() const;
 
     // Seconds.
     double idlePollingInterval() const;
