@@ -1,0 +1,108 @@
+#pragma once
+
+#include "sync/activity/ActivityStatsStore.h"
+#include "sync/activity/SessionBatchAPIDispatcherProtocol.h"
+#include "sync/activity/UserActivityControllerProtocol.h"
+#include "sync/approvedlist/ApprovedListStore.h"
+#include "sync/auth/AuthControllerProtocol.h"
+#include "sync/auth/KeychainHelperProtocol.h"
+#include "sync/unlisted/UnlistedTimeReporterProtocol.h"
+#include "tracking/services/ErrorLoggerProtocol.h"
+#include "tracking/services/TimerProviderProtocol.h"
+#include "tracking/trackers/SessionBatchController.h"
+
+#include <QTimeZone>
+
+namespace tarnwell {
+
+class UserDefaults;
+
+// Why a session batch could not be turned into an upload body.
+struct BatchEncodingError {
+    QString message;
+};
+
+// The main loop of the application: starts and stops tracking as one unit, uploads the session batch on a
+// repeating timer, hands what was delivered to the unlisted-time reporter, applies the service's replies to the
+// statistics and the privacy settings, counts failures, accounts for sessions lost at the retained-session cap and
+// signs the user out when the service has refused the credentials for long enough.
+//
+// Main thread only. Its asynchronous steps resume on the main thread, and between two of them other work may run
+// (a tick, a stop and restart, a sign-out): `isUploadInFlight` keeps uploads single-flight and `trackingRun` keeps
+// a reply that arrives after a stop or restart away from the statistics and the settings.
+class UserActivityController final : public UserActivityControllerProtocol,
+                                     public std::enable_shared_from_this<UserActivityController> {
+public:
+    struct Dependencies {
+        double timeBetweenAPISendsInSeconds;
+        std::shared_ptr<ErrorLoggerProtocol> errorLogger;
+        TimerProviderProtocol& timerProvider;
+        std::function<QTimeZone()> timeZoneProvider;
+        Clock now;
+        std::shared_ptr<SessionBatchAPIDispatcherProtocol> apiDispatcher;
+        // The shared session the dispatcher sends through.
+        std::shared_ptr<URLSessionProtocol> urlSession;
+        std::shared_ptr<SessionBatchController> sessionBatchController;
+        std::shared_ptr<KeychainHelperProtocol> keychainHelper;
+        UserDefaults& defaults;
+        std::shared_ptr<AuthControllerProtocol> authController;
+        AutomationPermissionStore& automationPermissionStore;
+        std::shared_ptr<ApprovedListStoreProtocol> approvedListStore;
+        std::shared_ptr<UnlistedTimeReporterProtocol> unlistedTimeReporter;
+    };
+
+    // Build it with std::make_shared: its timer and tasks refer back to it.
+    explicit UserActivityController(Dependencies dependencies);
+
+    ActivityStatsStore& statsStore() override { return statsStore_; }
+    AutomationPermissionStore& automationPermissionStore() override { return automationPermissionStore_; }
+    AuthControllerProtocol& authController() override { return *authController_; }
+    QList<ApprovedList::SensitiveCategory> selectableSensitiveCategories() const override;
+
+    void startTracking() override;
+    void stopTracking();
+    QCoro::Task<void> stopTrackingAndFlush() override;
+    QCoro::Task<bool> refreshActivitySummary() override;
+
+    void scheduleUploadTimer();
+    // Sends the batch unless an upload is in flight. Fails only when the batch cannot be encoded.
+    QCoro::Task<std::optional<BatchEncodingError>> uploadActivity();
+    // The upload body; throws the encoder's error.
+    QByteArray encodeSessionBatch();
+    QCoro::Task<void> handleUploadFailure(APIFailureReason reason);
+
+    SessionBatchController& sessionBatchController() { return *sessionBatchController_; }
+    bool isUploadInFlight() const { return isUploadInFlight_; }
+    int trackingRun() const { return trackingRun_; }
+    int droppedSessionsThisOutage() const { return droppedSessionsThisOutage_; }
+
+private:
+    QCoro::Task<void> uploadTimerFired();
+    void emptySessionBatch();
+    void applyReply(const ApiActivityUploadResponseData& reply);
+    void reportDroppedSessions(int droppedCount, bool isFinalTally);
+    // Counts a failure; from the second in a row the connection state shows it.
+    void countFailure(const APIFailureReason& reason);
+
+    double timeBetweenAPISendsInSeconds_;
+    int droppedSessionsThisOutage_ = 0;
+    bool isUploadInFlight_ = false;
+    int trackingRun_ = 0;
+    std::shared_ptr<ErrorLoggerProtocol> errorLogger_;
+    TimerProviderProtocol& timerProvider_;
+    std::function<QTimeZone()> timeZoneProvider_;
+    Clock now_;
+    std::unique_ptr<TimerProtocol> uploadActivityTimer_;
+    std::shared_ptr<SessionBatchAPIDispatcherProtocol> apiDispatcher_;
+    std::shared_ptr<URLSessionProtocol> urlSession_;
+    std::shared_ptr<SessionBatchController> sessionBatchController_;
+    std::shared_ptr<KeychainHelperProtocol> keychainHelper_;
+    UserDefaults& defaults_;
+    std::shared_ptr<AuthControllerProtocol> authController_;
+    ActivityStatsStore statsStore_;
+    AutomationPermissionStore& automationPermissionStore_;
+    std::shared_ptr<ApprovedListStoreProtocol> approvedListStore_;
+    std::shared_ptr<UnlistedTimeReporterProtocol> unlistedTimeReporter_;
+};
+
+} // namespace tarnwell
