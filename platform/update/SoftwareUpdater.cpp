@@ -29,6 +29,8 @@ void SoftwareUpdater::checkForUpdates() {
     }
     if (!dialog_) {
         dialog_ = std::make_unique<QMessageBox>();
+        // A message box is application-modal unless told otherwise.
+        dialog_->setWindowModality(Qt::NonModal);
         dialog_->setWindowTitle(tr("Check for Updates"));
         dialog_->setIcon(QMessageBox::Information);
         dialog_->setText(tr("You have %1 of Tarnwell installed.").arg(installedVersionText()));
@@ -38,8 +40,8 @@ void SoftwareUpdater::checkForUpdates() {
         connect(dialog_.get(), &QDialog::finished, this, [this] { setState(started_, false); });
     }
     setState(started_, true);
-    // Not exec(): the tray application's event loop keeps running while the dialog is open.
-    dialog_->open();
+    // Not exec(): the tray application's windows and event loop carry on while the dialog is open.
+    dialog_->show();
 }
 
 void SoftwareUpdater::setState(bool started, bool checking) {
