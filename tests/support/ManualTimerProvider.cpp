@@ -33,9 +33,17 @@ std::size_t ManualTimerProvider::validCount() const {
 }
 
 void ManualTimerProvider::fireAll() {
+    fireWhere([](const Scheduled&) { return true; });
+}
+
+void ManualTimerProvider::fireEvery(double intervalSeconds) {
+    fireWhere([intervalSeconds](const Scheduled& timer) { return timer.intervalSeconds == intervalSeconds; });
+}
+
+void ManualTimerProvider::fireWhere(const std::function<bool(const Scheduled&)>& selected) {
     const auto timers = timers_; // an action may schedule new timers
     for (const auto& timer : timers) {
-        if (!timer->valid)
+        if (!timer->valid || !selected(*timer))
             continue;
         if (!timer->repeats)
             timer->valid = false;

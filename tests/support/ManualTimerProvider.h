@@ -24,8 +24,12 @@ public:
     std::size_t validCount() const;
     // Fires every valid timer once; a one-shot timer becomes invalid.
     void fireAll();
+    // Fires once every valid timer scheduled with this interval, such as all the polls of one kind.
+    void fireEvery(double intervalSeconds);
 
 private:
+    void fireWhere(const std::function<bool(const Scheduled&)>& selected);
+
     std::vector<std::shared_ptr<Scheduled>> timers_;
 };
 

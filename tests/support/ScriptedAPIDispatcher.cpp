@@ -48,7 +48,8 @@ QCoro::Task<APIUploadResult> ScriptedAPIDispatcher::answer(Call call) {
         co_return nextResult();
     const auto held = std::make_shared<Held>();
     waiting_.push_back(held);
-    co_return co_await HeldAwaiter{held};
+    HeldAwaiter reply{held};
+    co_return co_await reply;
 }
 
 APIUploadResult ScriptedAPIDispatcher::nextResult() {
