@@ -15,15 +15,15 @@ namespace tarnwell {
 // schedule. Empty: every date absent and every collection empty.
 struct UnlistedTimeReporterState {
     // Start of the open tally period; absent while nothing is tallied.
-    std::optional<QDateTime> periodStart;
+    std::optional<QDateTime> periodStart = {};
     // Seconds tallied in the open period, by domain and by bundle identifier.
-    std::map<QString, double> sites;
-    std::map<QString, double> apps;
+    std::map<QString, double> sites = {};
+    std::map<QString, double> apps = {};
     // Reports waiting to be sent, at most one per kind and name.
-    std::vector<UnlistedReport> pending;
-    std::optional<QDateTime> nextSendAt;
+    std::vector<UnlistedReport> pending = {};
+    std::optional<QDateTime> nextSendAt = {};
     // The earliest moment from which tracked time may count.
-    std::optional<QDateTime> sharingSince;
+    std::optional<QDateTime> sharingSince = {};
 
     bool operator==(const UnlistedTimeReporterState&) const = default;
 
