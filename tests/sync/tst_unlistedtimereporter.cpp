@@ -680,6 +680,17 @@ private slots:
         QCOMPARE(restarted->state().pending.size(), std::size_t(2));
     }
 
+    void defaultRandomSourcesStayInTheirRanges() {
+        QCOMPARE(UnlistedTimeReporter::defaultRandomInterval(600, 600), 600.0);
+        for (int draw = 0; draw < 1000; ++draw) {
+            const double gap = UnlistedTimeReporter::defaultRandomInterval(600, 3600);
+            QVERIFY(gap >= 600 && gap <= 3600);
+            const int index = UnlistedTimeReporter::defaultRandomIndex(3);
+            QVERIFY(index >= 0 && index < 3);
+        }
+        QCOMPARE(UnlistedTimeReporter::defaultRandomIndex(1), 0);
+    }
+
     void corruptFileGivesTheEmptyState() {
         ReporterFixture fixture;
         fixture.writeFile("{\"sites\":{},\"apps\":{},\"pending\":[{\"name\":\"alpha.org\"}]}");
