@@ -13,6 +13,8 @@ struct Breadcrumb {
     QString category = {};
     QDateTime timestamp = {};
     QVariantMap data = {};
+
+    bool operator==(const Breadcrumb&) const = default;
 };
 
 } // namespace tarnwell
