@@ -24,6 +24,11 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+RequestObserver& requestObserver() {
+    static RequestObserver observer;
+    return observer;
+}
+
 } // namespace
 
 // One request on the wire: it lets its guard decide every redirect and turns the finished reply into a result.
@@ -51,6 +56,15 @@ public:
 
     URLSessionResult finish() {
         reply_->deleteLater();
+        URLSessionResult result = makeResult();
+        if (const RequestObserver observer = requestObserver())
+            observer(
+                {original_.url, original_.httpMethod, result.response ? result.response->statusCode : std::nullopt});
+        return result;
+    }
+
+private:
+    URLSessionResult makeResult() {
         URLSessionResult result;
         if (isTransportFailure(reply_->error()) && !redirectRefused_) {
             result.error = TransportError{reply_->error(), reply_->errorString()};
@@ -65,7 +79,6 @@ public:
         return result;
     }
 
-private:
     void decide(const QUrl& target) {
         const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         URLRequest proposed = original_;
@@ -125,6 +138,10 @@ URLRequest QtURLSession::withAdditionalHeaders(URLRequest request) const {
             request.addHeader(name, value);
     }
     return request;
+}
+
+void QtURLSession::setRequestObserver(RequestObserver observer) {
+    requestObserver() = std::move(observer);
 }
 
 QString QtURLSession::redirectedMethod(const QString& method, int statusCode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/network/FinishedRequest.h"
 #include "sync/network/URLSessionConfiguration.h"
 #include "sync/network/URLSessionProtocol.h"
 
@@ -24,6 +25,10 @@ public:
     // The method of the request that follows a redirect with this status, as Qt sends it: 307 and 308 keep the
     // method, the others turn everything but HEAD into GET.
     static QString redirectedMethod(const QString& method, int statusCode);
+
+    // Told of every request of every session when it ends, before its caller sees the result; replaces the observer
+    // set before (an empty function removes it). The observer must not send through a QtURLSession itself.
+    static void setRequestObserver(RequestObserver observer);
 
 private:
     class Task;

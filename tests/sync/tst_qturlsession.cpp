@@ -47,6 +47,7 @@ private slots:
     void connectionRefusedIsATransportError();
     void replyHeadersAreReadWithoutRegardToCase();
     void anonymousSessionSendsFixedHeadersAndNoCookies();
+    void observerIsToldOfEveryFinishedRequest();
 
 private:
     std::unique_ptr<FakeServiceProcess> service_;
@@ -66,6 +67,7 @@ void TestQtURLSession::init() {
 }
 
 void TestQtURLSession::cleanup() {
+    QtURLSession::setRequestObserver({});
     session_.reset();
     foreign_.reset();
     service_.reset();
@@ -216,6 +218,37 @@ void TestQtURLSession::anonymousSessionSendsFixedHeadersAndNoCookies() {
         QCOMPARE(header(entry, "Accept-Language"), QStringLiteral("en"));
         QCOMPARE(header(entry, "Cookie"), QString());
     }
+}
+
+void TestQtURLSession::observerIsToldOfEveryFinishedRequest() {
+    QList<FinishedRequest> finished;
+    QtURLSession::setRequestObserver([&finished](const FinishedRequest& request) { finished.append(request); });
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    const QUrl failing = service_->url(QStringLiteral("/api/v1/user_activities"));
+    const QUrl redirected = service_->url(QStringLiteral("/oauth/token"));
+    service_->scriptReply({{"path", "/api/v1/user_activities"}, {"status", 503}});
+    service_->scriptReply({{"path", "/oauth/token"},
+                           {"status", 302},
+                           {"location", foreign_->url(QStringLiteral("/x")).toString().toStdString()}});
+
+    // Every session reports, the anonymous one too.
+    QtURLSession anonymous(URLSessionConfiguration::makeAnonymous());
+    QCoro::waitFor(anonymous.upload(post(failing), "{}", guard_));
+    QCoro::waitFor(session_->upload(post(redirected), "{}", guard_));
+    QCoro::waitFor(session_->data(URLRequest{.url = unreachable, .httpMethod = "GET"}, guard_));
+
+    QCOMPARE(finished.size(), 3);
+    QCOMPARE(finished[0].url, failing);
+    QCOMPARE(finished[0].method, QStringLiteral("POST"));
+    QCOMPARE(finished[0].statusCode, 503);
+    QCOMPARE(finished[1].url, redirected); // the request as made, ended by its refused redirect
+    QCOMPARE(finished[1].statusCode, 302);
+    QCOMPARE(finished[2].url, unreachable);
+    QCOMPARE(finished[2].method, QStringLiteral("GET"));
+    QCOMPARE(finished[2].statusCode, std::nullopt);
 }
 
 #include "tst_qturlsession.moc"

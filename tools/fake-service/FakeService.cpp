@@ -84,6 +84,8 @@ void FakeService::install(httplib::Server& server) {
     server.Get("/api/v1/user_activities/summary", serve(&FakeService::summary));
     server.Get("/api/v1/approved_list", serve(&FakeService::approvedList));
     server.Post("/api/v1/unlisted_totals", serve(&FakeService::unlistedTotals));
+    // The crash and error reporting client's envelopes, of any project; the request log keeps them.
+    server.Post(R"(/api/(\d+)/envelope/)", serve(&FakeService::envelope));
     server.Get("/|/hushlet_settings|/suggestions|/users/password/new|/guides/privacy", serve(&FakeService::page));
     // Every other request is logged too, and may be scripted.
     server.Get(".*", serve(&FakeService::notFound));
@@ -241,6 +243,12 @@ void FakeService::unlistedTotals(const httplib::Request& request, httplib::Respo
     if (!valid)
         return reply(response, 422, {{"errors", {{{"message", "The report could not be read"}}}}});
     reply(response, 201, Json::object());
+}
+
+void FakeService::envelope(const httplib::Request& request, httplib::Response& response) {
+    // The envelope's first line is its header, which names the event.
+    const Json header = Json::parse(request.body.substr(0, request.body.find('\n')), nullptr, false);
+    reply(response, 200, {{"id", header.is_object() ? header.value("event_id", Json()) : Json()}});
 }
 
 void FakeService::script(const httplib::Request& request, httplib::Response& response) {

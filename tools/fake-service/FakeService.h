@@ -13,8 +13,9 @@
 
 namespace tarnwell::fakeservice {
 
-// The service's endpoints that the client uses, for one demo account, plus a control interface under /_control/
-// for tests: script the next replies, expire the access tokens, read the log of the client's requests.
+// The service's endpoints that the client uses, for one demo account, and the crash reporting intake, plus a control
+// interface under /_control/ for tests: script the next replies, expire the access tokens, read the log of the
+// client's requests.
 class FakeService {
 public:
     static constexpr char demoEmail[] = "demo@tarnwell.test";
@@ -45,6 +46,7 @@ private:
     void summary(const httplib::Request& request, httplib::Response& response);
     void approvedList(const httplib::Request& request, httplib::Response& response);
     void unlistedTotals(const httplib::Request& request, httplib::Response& response);
+    void envelope(const httplib::Request& request, httplib::Response& response);
     void page(const httplib::Request& request, httplib::Response& response);
     void notFound(const httplib::Request& request, httplib::Response& response);
     void script(const httplib::Request& request, httplib::Response& response);

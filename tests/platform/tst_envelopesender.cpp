@@ -1,0 +1,101 @@
+#include "platform/crash/EnvelopeSender.h"
+#include "tests/platform/CrashTestSupport.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+using namespace tarnwell;
+using namespace tarnwell::testing;
+
+namespace {
+
+CrashEvent testEvent(const QString& id) {
+    return {.eventId = id, .exceptionType = QStringLiteral("TestError")};
+}
+
+QStringList eventIds(FakeServiceProcess& service) {
+    QStringList ids;
+    for (const ReceivedEnvelope& envelope : receivedEnvelopes(service))
+        ids.append(QString::fromStdString(envelope.header["event_id"]));
+    return ids;
+}
+
+} // namespace
+
+// Delivery of the crash reporter's envelopes against tools/fake-service: later, one at a time, bounded, and never
+// retried.
+class EnvelopeSenderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        service_ = std::make_unique<FakeServiceProcess>();
+        QVERIFY(service_->isRunning());
+    }
+    void cleanup() { service_.reset(); }
+
+    void fullQueueDropsTheOldest() {
+        EnvelopeSender sender(dependencies(service_->url(), 3));
+
+        for (const char* id : {"e1", "e2", "e3", "e4", "e5"})
+            sender.enqueue(testEvent(QString::fromLatin1(id)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(sender.isIdle(), 5000);
+        QCOMPARE(eventIds(*service_), (QStringList{"e3", "e4", "e5"}));
+    }
+
+    void failedDeliveryIsDroppedNotRetried() {
+        service_->scriptReply({{"path", "/api/7/envelope/"}, {"status", 503}});
+        service_->scriptReply({{"path", "/api/7/envelope/"}, {"status", 302}, {"location", "/api/7/envelope/"}});
+        EnvelopeSender sender(dependencies(service_->url()));
+
+        for (const char* id : {"e1", "e2", "e3"})
+            sender.enqueue(testEvent(QString::fromLatin1(id)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(sender.isIdle(), 5000);
+        QCOMPARE(eventIds(*service_), (QStringList{"e1", "e2", "e3"}));
+    }
+
+    void unreachableIntakeDropsWithoutBlocking() {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+        closed.close();
+        EnvelopeSender sender(dependencies(unreachable));
+
+        sender.enqueue(testEvent(QStringLiteral("e1")));
+        sender.enqueue(testEvent(QStringLiteral("e2")));
+        QVERIFY(!sender.isIdle()); // queued for a later turn, not sent on the caller's path
+
+        QTRY_VERIFY_WITH_TIMEOUT(sender.isIdle(), 5000);
+    }
+
+    void destroyedWhileSending() {
+        service_->scriptReply({{"path", "/api/7/envelope/"}, {"delay_ms", 200}});
+        auto sender = std::make_unique<EnvelopeSender>(dependencies(service_->url()));
+        sender->enqueue(testEvent(QStringLiteral("e1")));
+        sender->enqueue(testEvent(QStringLiteral("e2")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(eventIds(*service_).size(), 1, 5000);
+        sender.reset();
+
+        // Past the delayed reply: neither it nor the queued event finds the sender gone (the sanitizer build would
+        // see it), and nothing more is sent.
+        QTest::qWait(300);
+        QCOMPARE(eventIds(*service_), QStringList{"e1"});
+    }
+
+private:
+    static EnvelopeSender::Dependencies dependencies(const QUrl& intake,
+                                                     qsizetype capacity = EnvelopeSender::defaultCapacity) {
+        QUrl dsn = intake;
+        dsn.setUserName(QStringLiteral("key"));
+        dsn.setPath(QStringLiteral("/7"));
+        return {.dsn = *CrashReportingDSN::parse(dsn.toString()), .now = systemNow, .capacity = capacity};
+    }
+
+    std::unique_ptr<FakeServiceProcess> service_;
+};
+
+QTEST_GUILESS_MAIN(EnvelopeSenderTest)
+#include "tst_envelopesender.moc"
