@@ -136,8 +136,13 @@ void TestQtURLSession::sameOriginRedirectChangingMethodIsRefused() {
 }
 
 void TestQtURLSession::sameOriginRedirectIsFollowed() {
-    // The scripted reply is used up by the first request, so the followed one gets the service's own answer.
-    service_->scriptReply({{"path", "/oauth/token"}, {"status", 307}, {"location", "/oauth/token"}});
+    // The scripted reply is used up by the first request, so the followed one gets the service's own answer. The
+    // redirect closes its connection: Qt 6.4 now and then fails to repeat a request with a body on a connection kept
+    // alive after a redirect (an unknown network error), which is Qt's to mend, not this session's.
+    service_->scriptReply({{"path", "/oauth/token"},
+                           {"status", 307},
+                           {"location", "/oauth/token"},
+                           {"headers", {{"Connection", "close"}}}});
 
     const URLSessionResult result = QCoro::waitFor(session_->upload(
         post(service_->url(QStringLiteral("/oauth/token"))),
