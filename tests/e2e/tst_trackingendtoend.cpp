@@ -11,6 +11,7 @@
 #include "tests/support/ManualTimerProvider.h"
 #include "tests/support/QueuedWork.h"
 #include "tests/support/RecordingErrorLogger.h"
+#include "tests/support/TestConfiguration.h"
 #include "tracking/configuration/UserDefaults.h"
 #include "tracking/services/ScriptReply.h"
 
@@ -27,30 +28,10 @@ const RunningApplication editor{QStringLiteral("Editor"), QStringLiteral("org.ex
 const RunningApplication vsCode{QStringLiteral("Visual Studio Code"), QStringLiteral("com.microsoft.VSCode")};
 const RunningApplication chrome{QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")};
 
+// The test configuration's intervals: uploads, and the polls of the frontmost browser.
 constexpr double uploadInterval = 30;
 constexpr double webPollingInterval = 2;
 constexpr char uploadPath[] = "/api/v1/user_activities";
-
-std::unique_ptr<Configuration> endToEndConfiguration(const QUrl& root) {
-    const nlohmann::json dictionary = {
-        {"ROOT_URL", root.toString().toStdString()},
-        {"API_CLIENT_ID", "tarnwell-desktop"},
-        {"API_CLIENT_SECRET", "fake-service-secret"},
-        {"ENVIRONMENT", "Test"},
-        {"SENTRY_DSN", ""},
-        {"IDLE_POLLING_INTERVAL", "5"},
-        {"MIN_IDLE_TIME", "120"},
-        {"SECONDS_WEB_POLLING_INTERVAL", "2"},
-        {"SECONDS_BETWEEN_API_SENDS", "30"},
-        {"SECONDS_MIN_APP_SESSION", "3"},
-        {"SECONDS_MIN_MUSIC_SESSION", "10"},
-        {"SECONDS_MIN_WEB_SESSION", "3"},
-        {"SECONDS_UNLISTED_TALLY_PERIOD", "300"},
-        {"SECONDS_MIN_BETWEEN_UNLISTED_REPORTS", "30"},
-        {"SECONDS_MAX_BETWEEN_UNLISTED_REPORTS", "120"},
-    };
-    return std::make_unique<Configuration>([dictionary] { return dictionary; });
-}
 
 QString text(const nlohmann::json& value) {
     return QString::fromStdString(value.get<std::string>());
@@ -109,7 +90,7 @@ void TrackingEndToEndTest::init() {
     // The category list cache and the unlisted-time state go to this test's own data folder.
     qputenv("XDG_DATA_HOME", dir_->filePath(QStringLiteral("data")).toUtf8());
     defaults_ = std::make_unique<UserDefaults>(dir_->filePath(QStringLiteral("settings.ini")));
-    configuration_ = endToEndConfiguration(service_->url());
+    configuration_ = testConfiguration(service_->url().toString());
     timers_ = std::make_shared<ManualTimerProvider>();
     frontTabScript_ = std::make_shared<FakeScriptLibrary>();
     keychain_ = std::make_shared<InMemoryKeychain>();
