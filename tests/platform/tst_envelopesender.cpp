@@ -71,7 +71,8 @@ private slots:
     }
 
     void destroyedWhileSending() {
-        service_->scriptReply({{"path", "/api/7/envelope/"}, {"delay_ms", 200}});
+        // Long enough that the first request is still unanswered when the test sees it arrive, even on a busy machine.
+        service_->scriptReply({{"path", "/api/7/envelope/"}, {"delay_ms", 2000}});
         auto sender = std::make_unique<EnvelopeSender>(dependencies(service_->url()));
         sender->enqueue(testEvent(QStringLiteral("e1")));
         sender->enqueue(testEvent(QStringLiteral("e2")));
@@ -81,7 +82,7 @@ private slots:
 
         // Past the delayed reply: neither it nor the queued event finds the sender gone (the sanitizer build would
         // see it), and nothing more is sent.
-        QTest::qWait(300);
+        QTest::qWait(2100);
         QCOMPARE(eventIds(*service_), QStringList{"e1"});
     }
 

@@ -12,7 +12,11 @@ public:
         : scheduled_(std::move(scheduled)) {}
     ~ManualTimer() override { invalidate(); }
 
-    void invalidate() override { scheduled_->valid = false; }
+    // The action goes with the timer, as a real timer's would: what it holds must not outlive the timer.
+    void invalidate() override {
+        scheduled_->valid = false;
+        scheduled_->action = nullptr;
+    }
     bool isValid() const override { return scheduled_->valid; }
 
 private:

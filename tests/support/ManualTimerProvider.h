@@ -19,7 +19,7 @@ public:
     std::unique_ptr<TimerProtocol> scheduledTimer(double intervalSeconds, bool repeats,
                                                   std::function<void()> action) override;
 
-    // Every timer ever scheduled, oldest first; invalidated ones stay with `valid` false.
+    // Every timer ever scheduled, oldest first; invalidated ones stay with `valid` false and without their action.
     const std::vector<std::shared_ptr<Scheduled>>& timers() const { return timers_; }
     std::size_t validCount() const;
     // Fires every valid timer once; a one-shot timer becomes invalid.
