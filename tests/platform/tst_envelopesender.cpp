@@ -1,5 +1,6 @@
 #include "platform/crash/EnvelopeSender.h"
 #include "tests/platform/CrashTestSupport.h"
+#include "tests/support/QueuedWork.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -80,9 +81,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(eventIds(*service_).size(), 1, 5000);
         sender.reset();
 
-        // Past the delayed reply: neither it nor the queued event finds the sender gone (the sanitizer build would
+        // The aborted request and the work the sender had queued do not reach it any more (the sanitizer build would
         // see it), and nothing more is sent.
-        QTest::qWait(2100);
+        runQueuedWork();
         QCOMPARE(eventIds(*service_), QStringList{"e1"});
     }
 
