@@ -1,6 +1,7 @@
 #include "sync/approvedlist/HashedName.h"
 #include "sync/privacy/PrivacySettings.h"
 #include "sync/unlisted/UnlistedTimeReporter.h"
+#include "tests/support/FakeApprovedListStore.h"
 #include "tests/support/FakeURLSession.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ManualTimerProvider.h"
@@ -40,14 +41,11 @@ namespace {
 const QString shareKey = QLatin1String(privacyKeys::shareUnlistedTime);
 constexpr double period = 86400;
 
-// A category list held by the store, or none.
-class FakeApprovedListStore final : public ApprovedListStoreProtocol {
-public:
-    std::optional<ApprovedList> list = ApprovedList{};
-
-    const std::optional<ApprovedList>& current() const override { return list; }
-    QCoro::Task<void> refreshIfNeeded() override { co_return; }
-};
+std::shared_ptr<FakeApprovedListStore> heldEmptyList() {
+    auto store = std::make_shared<FakeApprovedListStore>();
+    store->list = ApprovedList{};
+    return store;
+}
 
 ApprovedList listing(const QStringList& sites, const QStringList& apps = {}) {
     ApprovedList list;
@@ -88,7 +86,8 @@ public:
     ManualClock clock;
     ManualTimerProvider timers;
     UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
-    std::shared_ptr<FakeApprovedListStore> listStore = std::make_shared<FakeApprovedListStore>();
+    // An empty category list is held unless a test says otherwise.
+    std::shared_ptr<FakeApprovedListStore> listStore = heldEmptyList();
     std::shared_ptr<FakeURLSession> session = std::make_shared<FakeURLSession>();
     QString filePath = dir.filePath(QStringLiteral("data/unlisted-time.json"));
     // Every range a gap was drawn from; the draw is its lower bound.
