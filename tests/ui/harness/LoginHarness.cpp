@@ -1,0 +1,1 @@
+#include "tests/ui/harness/LoginHarness.h"

@@ -1,0 +1,6 @@
+import QtQuick
+import QtTest
+
+TestCase {
+    name: "Stub"
+}

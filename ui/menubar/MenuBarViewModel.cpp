@@ -1,0 +1,135 @@
+#include "ui/menubar/MenuBarViewModel.h"
+
+#include "sync/activity/ActivityStatsStore.h"
+#include "sync/activity/UserActivityControllerProtocol.h"
+#include "sync/auth/AuthControllerProtocol.h"
+#include "tracking/configuration/Configuration.h"
+#include "tracking/configuration/UserDefaults.h"
+#include "ui/menubar/LoginViewModel.h"
+#include "ui/menubar/MainPageViewModel.h"
+#include "ui/menubar/SettingsPageViewModel.h"
+
+namespace tarnwell {
+
+namespace {
+
+const QString loggedInKey = QStringLiteral("loggedIn");
+const QString userNameKey = QStringLiteral("UserName");
+
+// The sign-out's steps that outlive the window: they finish even when the popover goes during the flush, so a
+// sign-out once begun always completes.
+QCoro::Task<void> signOut(UserActivityControllerProtocol& controller, UserDefaults& defaults) {
+    QCoro::Task<void> flushing = controller.stopTrackingAndFlush();
+    co_await std::move(flushing);
+    controller.statsStore().reset();
+    controller.authController().logOut();
+    defaults.remove(userNameKey);
+}
+
+} // namespace
+
+MenuBarViewModel::MenuBarViewModel(Dependencies dependencies, QObject* parent)
+    : QObject(parent), userActivityController_(dependencies.userActivityController),
+      defaults_(dependencies.defaults), configuration_(dependencies.configuration),
+      desktop_(std::move(dependencies.desktop)),
+      versionText_(QStringLiteral("v") + configuration_.shortVersionString().value_or(QString())) {
+    mainPage_ = new MainPageViewModel(
+        {.statsStore = userActivityController_.statsStore(),
+         .permissionStore = userActivityController_.automationPermissionStore(),
+         .defaults = defaults_,
+         .configuration = configuration_,
+         .timerProvider = dependencies.timerProvider,
+         .openAndCloseMenu = [this](const QUrl& url) { openAndCloseMenu(url); },
+         .logOut = [this] { logOut(); },
+         .openURL = desktop_.openURL},
+        this);
+    connect(&defaults_, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == loggedInKey)
+            followLoggedIn();
+    });
+    wasLoggedIn_ = loggedIn();
+    if (!wasLoggedIn_)
+        followLoggedIn();
+}
+
+MenuBarViewModel::~MenuBarViewModel() = default;
+
+bool MenuBarViewModel::loggedIn() const {
+    return defaults_.boolValue(loggedInKey).value_or(false);
+}
+
+void MenuBarViewModel::followLoggedIn() {
+    const bool isLoggedIn = loggedIn();
+    if (isLoggedIn && loginViewModel_) {
+        // The sign-in that set "loggedIn" is still finishing its last steps on the model.
+        loginViewModel_->deleteLater();
+        loginViewModel_ = nullptr;
+    } else if (!isLoggedIn && !loginViewModel_) {
+        loginViewModel_ = new LoginViewModel({.userActivityController = userActivityController_,
+                                              .defaults = defaults_,
+                                              .configuration = configuration_,
+                                              .desktop = desktop_},
+                                             this);
+    }
+    if (isLoggedIn != wasLoggedIn_) {
+        wasLoggedIn_ = isLoggedIn;
+        emit loggedInChanged();
+    }
+}
+
+void MenuBarViewModel::toggleSettings() {
+    showSettingsPage(!showsSettingsPage());
+}
+
+void MenuBarViewModel::dismiss() {
+    showSettingsPage(false);
+}
+
+void MenuBarViewModel::showSettingsPage(bool shown) {
+    if (shown == showsSettingsPage())
+        return;
+    if (shown) {
+        settingsPage_ = new SettingsPageViewModel(
+            {.sensitiveCategories = userActivityController_.selectableSensitiveCategories(),
+             .refreshChoices = [this] { return refreshChoices(); },
+             .defaults = defaults_,
+             .onBack = [this] { showSettingsPage(false); },
+             .openLink = [this](const QUrl& url) { openAndCloseMenu(url); },
+             .privacyGuideURL = configuration_.privacyGuideURL()},
+            this);
+        settingsPage_->refreshOnAppearance();
+    } else {
+        // The page's own handlers may be on the stack (its back button).
+        settingsPage_->deleteLater();
+        settingsPage_ = nullptr;
+    }
+    emit showsSettingsPageChanged();
+}
+
+void MenuBarViewModel::logOut() {
+    if (isLoggingOut_)
+        return;
+    isLoggingOut_ = true;
+    QCoro::connect(signOut(userActivityController_, defaults_), this, &MenuBarViewModel::finishLogOut);
+}
+
+void MenuBarViewModel::finishLogOut() {
+    showSettingsPage(false);
+    isLoggingOut_ = false;
+}
+
+void MenuBarViewModel::openAndCloseMenu(const QUrl& url) {
+    desktop_.openURL(url);
+    desktop_.toggleMenuBarExtraWindow();
+    desktop_.hideApplication();
+}
+
+void MenuBarViewModel::quit() {
+    desktop_.terminate();
+}
+
+QCoro::Task<bool> MenuBarViewModel::refreshChoices() {
+    return userActivityController_.refreshActivitySummary();
+}
+
+} // namespace tarnwell

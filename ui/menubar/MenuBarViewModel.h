@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ui/menubar/DesktopActions.h"
+#include "ui/menubar/LoginViewModel.h"
+#include "ui/menubar/MainPageViewModel.h"
+#include "ui/menubar/SettingsPageViewModel.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace tarnwell {
+
+class Configuration;
+class TimerProviderProtocol;
+class UserActivityControllerProtocol;
+class UserDefaults;
+
+// The popover: the sign-in screen while nobody is signed in, otherwise the banner over the main page and, on
+// demand, the settings page. It follows "loggedIn", makes each screen's model when the screen appears and drops it
+// when the screen goes, runs the sign-out flow one at a time, and returns to the main page whenever the window is
+// dismissed. Main thread only.
+class MenuBarViewModel final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+    // The stored "loggedIn".
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
+    Q_PROPERTY(bool showsSettingsPage READ showsSettingsPage NOTIFY showsSettingsPageChanged)
+    // "v" and the installed version.
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    // Set exactly while nobody is signed in.
+    Q_PROPERTY(LoginViewModel* loginViewModel READ loginViewModel NOTIFY loggedInChanged)
+    Q_PROPERTY(MainPageViewModel* mainPage READ mainPage CONSTANT)
+    // Set exactly while the settings page is shown.
+    Q_PROPERTY(SettingsPageViewModel* settingsPage READ settingsPage NOTIFY showsSettingsPageChanged)
+
+public:
+    struct Dependencies {
+        UserActivityControllerProtocol& userActivityController;
+        UserDefaults& defaults;
+        const Configuration& configuration;
+        TimerProviderProtocol& timerProvider;
+        DesktopActions desktop;
+    };
+
+    explicit MenuBarViewModel(Dependencies dependencies, QObject* parent = nullptr);
+    ~MenuBarViewModel() override;
+
+    bool loggedIn() const;
+    bool showsSettingsPage() const { return settingsPage_ != nullptr; }
+    const QString& versionText() const { return versionText_; }
+    LoginViewModel* loginViewModel() const { return loginViewModel_; }
+    MainPageViewModel* mainPage() const { return mainPage_; }
+    SettingsPageViewModel* settingsPage() const { return settingsPage_; }
+    // True from logOut() until its last step.
+    bool isLoggingOut() const { return isLoggingOut_; }
+
+    // The banner's settings button: shows or hides the settings page.
+    Q_INVOKABLE void toggleSettings();
+    // The window stopped being the active window: the next opening shows the main page.
+    Q_INVOKABLE void dismiss();
+    // Flushes and stops tracking, resets the statistics, signs out and forgets "UserName", then shows the main page
+    // for the next sign-in. A request while one runs does nothing.
+    Q_INVOKABLE void logOut();
+    // Opens the page in the browser, closes the menu-bar window and puts the application away.
+    Q_INVOKABLE void openAndCloseMenu(const QUrl& url);
+    // The banner's "Quit".
+    Q_INVOKABLE void quit();
+
+    // Refreshes the summary, and through it both privacy settings; true when the reply was applied.
+    QCoro::Task<bool> refreshChoices();
+
+signals:
+    void loggedInChanged();
+    void showsSettingsPageChanged();
+
+private:
+    void finishLogOut();
+    void showSettingsPage(bool shown);
+    void followLoggedIn();
+
+    UserActivityControllerProtocol& userActivityController_;
+    UserDefaults& defaults_;
+    const Configuration& configuration_;
+    DesktopActions desktop_;
+    QString versionText_;
+    bool isLoggingOut_ = false;
+    bool wasLoggedIn_ = false;
+    LoginViewModel* loginViewModel_ = nullptr;
+    MainPageViewModel* mainPage_ = nullptr;
+    SettingsPageViewModel* settingsPage_ = nullptr;
+};
+
+} // namespace tarnwell
