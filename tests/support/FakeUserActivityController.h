@@ -2,14 +2,22 @@
 
 #include "sync/activity/ActivityStatsStore.h"
 #include "sync/activity/UserActivityControllerProtocol.h"
+#include "tests/support/Gate.h"
 #include "tracking/web/AutomationPermissionStore.h"
 
 namespace tarnwell::testing {
 
-// Counts what the sign-in asks of the coordinator and does nothing else.
+// Counts what the sign-in and the window ask of the coordinator and does nothing else. A flush or a summary
+// refresh waits at its gate while the test holds it closed.
 class FakeUserActivityController final : public UserActivityControllerProtocol {
 public:
     int startTrackingCalls = 0;
+    int flushCalls = 0;
+    int refreshCalls = 0;
+    bool refreshResult = false;
+    // When set, flushes and refreshes wait until the test opens it.
+    Gate* gate = nullptr;
+    QList<ApprovedList::SensitiveCategory> sensitiveCategories;
     ActivityStatsStore stats{30};
     AutomationPermissionStore permissions;
     // What authController() answers; set it before a test asks.
@@ -18,11 +26,30 @@ public:
     ActivityStatsStore& statsStore() override { return stats; }
     AutomationPermissionStore& automationPermissionStore() override { return permissions; }
     AuthControllerProtocol& authController() override { return *auth; }
-    QList<ApprovedList::SensitiveCategory> selectableSensitiveCategories() const override { return {}; }
+    QList<ApprovedList::SensitiveCategory> selectableSensitiveCategories() const override {
+        return sensitiveCategories;
+    }
 
     void startTracking() override { ++startTrackingCalls; }
-    QCoro::Task<void> stopTrackingAndFlush() override { co_return; }
-    QCoro::Task<bool> refreshActivitySummary() override { co_return false; }
+    QCoro::Task<void> stopTrackingAndFlush() override {
+        ++flushCalls;
+        QCoro::Task<void> waiting = waitAtGate();
+        co_await std::move(waiting);
+    }
+    QCoro::Task<bool> refreshActivitySummary() override {
+        ++refreshCalls;
+        QCoro::Task<void> waiting = waitAtGate();
+        co_await std::move(waiting);
+        co_return refreshResult;
+    }
+
+private:
+    QCoro::Task<void> waitAtGate() {
+        if (!gate)
+            co_return;
+        QCoro::Task<void> passing = gate->passed();
+        co_await std::move(passing);
+    }
 };
 
 } // namespace tarnwell::testing

@@ -6,10 +6,11 @@
 
 namespace tarnwell::testing {
 
-// A configuration with every key set, the service at `rootURL`.
+// A configuration with every key set, the service at `rootURL`; the version only when one is given.
 inline std::unique_ptr<Configuration>
 testConfiguration(const QString& rootURL = QStringLiteral("https://tarnwell.test"),
-                  const QString& environment = QStringLiteral("Test")) {
+                  const QString& environment = QStringLiteral("Test"),
+                  const std::optional<QString>& shortVersion = std::nullopt) {
     nlohmann::json dictionary = {
         {"ROOT_URL", rootURL.toStdString()},
         {"API_CLIENT_ID", "tarnwell-desktop"},
@@ -27,6 +28,8 @@ testConfiguration(const QString& rootURL = QStringLiteral("https://tarnwell.test
         {"SECONDS_MIN_BETWEEN_UNLISTED_REPORTS", "30"},
         {"SECONDS_MAX_BETWEEN_UNLISTED_REPORTS", "120"},
     };
+    if (shortVersion)
+        dictionary["CFBundleShortVersionString"] = shortVersion->toStdString();
     return std::make_unique<Configuration>([dictionary] { return dictionary; });
 }
 

@@ -1,8 +1,179 @@
-#include <QTest>
+#include "ui/menubar/MenuBarExtraButton.h"
+#include "ui/menubar/MenuBarExtraWindowToggle.h"
+#include "ui/menubar/WindowResignObserver.h"
 
-class Stub : public QObject {
-    Q_OBJECT
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+using namespace tarnwell;
+
+namespace {
+
+// A status item's button that only counts its clicks.
+class CountingButton final : public StatusItemButton {
+public:
+    explicit CountingButton(bool on) : on_(on) {}
+
+    bool isOn() const override { return on_; }
+    void performClick() override { ++clicks; }
+
+    int clicks = 0;
+
+private:
+    bool on_;
 };
 
-QTEST_GUILESS_MAIN(Stub)
+// One status item of a toggle case: its class name, and its button's state; no button when `button` is empty.
+struct ItemSpec {
+    QString className;
+    std::optional<bool> button;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<ItemSpec>)
+
+class MenuBarWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toggleClicksTheItemTheRuleChooses_data() {
+        QTest::addColumn<QList<ItemSpec>>("items");
+        // The index of the one item clicked, -1 for none.
+        QTest::addColumn<int>("clicked");
+        const QString item = QStringLiteral("StatusItem");
+        const QString replicant = QStringLiteral("StatusItemReplicant");
+
+        QTest::newRow("one closed item opens") << QList<ItemSpec>{{item, false}} << 0;
+        QTest::newRow("one open item closes") << QList<ItemSpec>{{item, true}} << 0;
+        QTest::newRow("replicant copy left out") << QList<ItemSpec>{{replicant, false}, {item, false}} << 1;
+        QTest::newRow("open replicant left out while an original exists")
+            << QList<ItemSpec>{{replicant, true}, {item, false}} << 1;
+        QTest::newRow("only replicants: all kept") << QList<ItemSpec>{{replicant, false}} << 0;
+        QTest::newRow("two closed items: nothing") << QList<ItemSpec>{{item, false}, {item, false}} << -1;
+        QTest::newRow("first open of several closes") << QList<ItemSpec>{{item, false}, {item, true}, {item, true}}
+                                                      << 1;
+        QTest::newRow("item without a button skipped") << QList<ItemSpec>{{item, std::nullopt}, {item, false}} << 1;
+        QTest::newRow("no item") << QList<ItemSpec>{} << -1;
+        QTest::newRow("no button at all") << QList<ItemSpec>{{item, std::nullopt}} << -1;
+    }
+
+    void toggleClicksTheItemTheRuleChooses() {
+        QFETCH(QList<ItemSpec>, items);
+        QFETCH(int, clicked);
+
+        std::vector<std::unique_ptr<CountingButton>> buttons;
+        std::vector<StatusItem> statusItems;
+        for (const ItemSpec& spec : items) {
+            buttons.push_back(spec.button ? std::make_unique<CountingButton>(*spec.button) : nullptr);
+            statusItems.push_back({spec.className, buttons.back().get()});
+        }
+
+        toggleMenuBarExtraWindow(statusItems);
+
+        for (std::size_t index = 0; index < buttons.size(); ++index) {
+            if (buttons[index])
+                QCOMPARE(buttons[index]->clicks, int(index) == clicked ? 1 : 0);
+        }
+    }
+
+    void buttonOpensAndClosesItsWindow() {
+        QWindow window;
+        MenuBarExtraButton button(&window);
+        QVERIFY(!button.isOn());
+
+        button.performClick();
+        QVERIFY(window.isVisible());
+        QVERIFY(button.isOn());
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        button.performClick();
+        QVERIFY(!window.isVisible());
+        QVERIFY(!button.isOn());
+    }
+
+    void buttonOfAClosedWindowDoesNothing() {
+        auto window = std::make_unique<QWindow>();
+        MenuBarExtraButton button(window.get());
+        window.reset();
+        QVERIFY(!button.isOn());
+        button.performClick();
+    }
+
+    // Deactivation and hiding each end the window's turn as the user's window; the action runs once per turn.
+    void resignObserverRunsOncePerLoss() {
+        QWindow window;
+        QWindow other;
+        WindowResignObserver observer;
+        int performed = 0;
+        observer.perform = [&] { ++performed; };
+        observer.setWindow(&window);
+
+        showAndActivate(window);
+        showAndActivate(other);
+        QCOMPARE(performed, 1);
+
+        // Hidden while already inactive: the loss was told already.
+        window.hide();
+        QCOMPARE(performed, 1);
+
+        showAndActivate(window);
+        window.hide();
+        QCOMPARE(performed, 2);
+
+        // Closing is hiding too.
+        showAndActivate(window);
+        window.close();
+        QCOMPARE(performed, 3);
+    }
+
+    // A window manager may refuse the window the focus; hiding it still ends its turn.
+    void resignObserverReportsHidingAWindowThatWasNeverActive() {
+        QWindow window;
+        WindowResignObserver observer;
+        int performed = 0;
+        observer.perform = [&] { ++performed; };
+        observer.setWindow(&window);
+
+        window.setFlag(Qt::WindowDoesNotAcceptFocus);
+        window.show();
+        window.hide();
+        QCOMPARE(performed, 1);
+    }
+
+    void resignObserverFollowsTheWindowItMovesTo() {
+        QWindow first;
+        QWindow second;
+        QWindow third;
+        WindowResignObserver observer;
+        int performed = 0;
+        observer.perform = [&] { ++performed; };
+        observer.setWindow(&first);
+        observer.setWindow(&second);
+
+        showAndActivate(first);
+        showAndActivate(third);
+        first.hide();
+        QCOMPARE(performed, 0);
+
+        showAndActivate(second);
+        showAndActivate(third);
+        QCOMPARE(performed, 1);
+
+        observer.setWindow(nullptr);
+        showAndActivate(second);
+        second.hide();
+        QCOMPARE(performed, 1);
+    }
+
+private:
+    static void showAndActivate(QWindow& window) {
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+QTEST_MAIN(MenuBarWindowTest)
 #include "tst_menubarwindow.moc"

@@ -1,8 +1,13 @@
-# Runs the gallery into a fresh folder and checks that every picture it reports is there and not empty.
+# Runs the gallery into a fresh folder and checks that every picture it reports is there and not empty, and that no
+# QML warning (a failed binding, a missing type) was printed on the way.
 file(REMOVE_RECURSE ${OUTPUT})
 execute_process(COMMAND ${GALLERY} ${OUTPUT} RESULT_VARIABLE result OUTPUT_VARIABLE written ERROR_VARIABLE written)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "The gallery failed (${result}):\n${written}")
+endif()
+string(REGEX MATCH "qrc:/[^\n]*" warning "${written}")
+if(warning)
+  message(FATAL_ERROR "The gallery printed a QML warning: ${warning}")
 endif()
 string(REGEX MATCHALL "[^\n]*\\.png" pictures "${written}")
 if(NOT pictures)

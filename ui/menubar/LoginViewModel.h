@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/auth/AuthControllerProtocol.h"
 #include "ui/menubar/DesktopActions.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 
 namespace tarnwell {
 
-class AuthControllerProtocol;
 class Configuration;
 class UserActivityControllerProtocol;
 class UserDefaults;
@@ -29,9 +29,11 @@ class LoginViewModel final : public QObject {
     Q_PROPERTY(bool isLoggingIn READ isLoggingIn NOTIFY isLoggingInChanged)
     // At least 3 user-perceived characters of user name and 8 of password, untrimmed.
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
-    // "Your <service domain> account".
+    // "Your <service domain> account", the domain being the service's host without a leading "www.".
     Q_PROPERTY(QString subtitleText READ subtitleText CONSTANT)
+    // The service's password-reset page.
     Q_PROPERTY(QUrl forgotPasswordURL READ forgotPasswordURL CONSTANT)
+    // The service's home page, where an account is made.
     Q_PROPERTY(QUrl rootURL READ rootURL CONSTANT)
 
 public:
@@ -76,6 +78,11 @@ signals:
     void canSubmitChanged();
 
 private:
+    // Applies a sign-in's outcome; `sentUsername` is the name the service was asked about.
+    void finishLogIn(const QString& sentUsername, const LogInResult& result);
+    void setResponseText(const QString& responseText);
+    void setLoggingIn(bool isLoggingIn);
+
     UserActivityControllerProtocol& userActivityController_;
     AuthControllerProtocol& authController_;
     UserDefaults& defaults_;

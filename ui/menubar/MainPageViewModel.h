@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/activity/ConnectionStatus.h"
+
 #include <QObject>
 #include <QUrl>
 #include <QVariantList>
@@ -7,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwell {
 
@@ -34,12 +37,17 @@ class MainPageViewModel final : public QObject {
     Q_PROPERTY(bool showsLogInLink READ showsLogInLink NOTIFY connectionStatusChanged)
     // One entry per denied browser, oldest refusal first: {"id", "title", "message"}.
     Q_PROPERTY(QVariantList automationWarnings READ automationWarnings NOTIFY automationWarningsChanged)
+    // The figures of the last summary. A missing figure reads "---" (a missing ratio "—") and leaves its ring
+    // empty. Screen Time: "25h 1m"; its ring is the productivity ratio, its subtitle "82% productive".
     Q_PROPERTY(QString screenTimePrimaryText READ screenTimePrimaryText NOTIFY statisticsChanged)
     Q_PROPERTY(double screenTimeRingProgress READ screenTimeRingProgress NOTIFY statisticsChanged)
     Q_PROPERTY(QString screenTimeSubtitleText READ screenTimeSubtitleText NOTIFY statisticsChanged)
+    // Tools: "3 active", "1 scheduled"; the ring is the active share of both counts, 0 while they sum below 1.
     Q_PROPERTY(QString toolsPrimaryText READ toolsPrimaryText NOTIFY statisticsChanged)
     Q_PROPERTY(double toolsRingProgress READ toolsRingProgress NOTIFY statisticsChanged)
     Q_PROPERTY(QString toolsSubtitleText READ toolsSubtitleText NOTIFY statisticsChanged)
+    // "1 suggestion", "4 suggestions", "— suggestions" without counts; the ring is the behaviour share of the
+    // total, 0 while the total is below 1.
     Q_PROPERTY(QString suggestionsTitleText READ suggestionsTitleText NOTIFY statisticsChanged)
     Q_PROPERTY(double suggestionsRingProgress READ suggestionsRingProgress NOTIFY statisticsChanged)
     Q_PROPERTY(QString suggestionsBreakdownText READ suggestionsBreakdownText NOTIFY statisticsChanged)
@@ -107,6 +115,24 @@ signals:
     void isTimelineRunningChanged();
 
 private:
+    // The store's figures that the statistics texts and rings are made of.
+    struct Figures {
+        std::optional<qint64> totalTimeSeconds;
+        std::optional<double> productivityRatio;
+        std::optional<qint64> activeHushletsCount;
+        std::optional<qint64> scheduledHushletsCount;
+        std::optional<qint64> validHabitSuggestionsCount;
+        std::optional<qint64> validHushletSuggestionsCount;
+
+        bool operator==(const Figures&) const = default;
+    };
+
+    Figures storeFigures() const;
+    // The store announces every assignment; these pass on only what changes what the page shows, remembering what
+    // was last announced.
+    void followUsername();
+    void followConnectionStatus();
+    void followFigures();
     void refreshFooter();
 
     ActivityStatsStore& statsStore_;
@@ -117,7 +143,12 @@ private:
     std::function<void(const QUrl&)> openAndCloseMenu_;
     std::function<void()> logOut_;
     std::function<void(const QUrl&)> openURL_;
+    QString username_;
+    // What the last connection and statistics announcements told; the getters read the stores themselves.
+    ConnectionStatus shownStatus_;
+    Figures shownFigures_;
     QString footerText_;
+    // Set exactly while the timeline runs.
     std::unique_ptr<TimerProtocol> timelineTimer_;
 };
 

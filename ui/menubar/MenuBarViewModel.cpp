@@ -49,7 +49,7 @@ MenuBarViewModel::MenuBarViewModel(Dependencies dependencies, QObject* parent)
     });
     wasLoggedIn_ = loggedIn();
     if (!wasLoggedIn_)
-        followLoggedIn();
+        loginViewModel_ = makeLoginViewModel();
 }
 
 MenuBarViewModel::~MenuBarViewModel() = default;
@@ -58,52 +58,64 @@ bool MenuBarViewModel::loggedIn() const {
     return defaults_.boolValue(loggedInKey).value_or(false);
 }
 
+LoginViewModel* MenuBarViewModel::makeLoginViewModel() {
+    return new LoginViewModel({.userActivityController = userActivityController_,
+                               .defaults = defaults_,
+                               .configuration = configuration_,
+                               .desktop = desktop_},
+                              this);
+}
+
 void MenuBarViewModel::followLoggedIn() {
     const bool isLoggedIn = loggedIn();
-    if (isLoggedIn && loginViewModel_) {
-        // The sign-in that set "loggedIn" is still finishing its last steps on the model.
-        loginViewModel_->deleteLater();
-        loginViewModel_ = nullptr;
-    } else if (!isLoggedIn && !loginViewModel_) {
-        loginViewModel_ = new LoginViewModel({.userActivityController = userActivityController_,
-                                              .defaults = defaults_,
-                                              .configuration = configuration_,
-                                              .desktop = desktop_},
-                                             this);
-    }
-    if (isLoggedIn != wasLoggedIn_) {
-        wasLoggedIn_ = isLoggedIn;
+    if (isLoggedIn == wasLoggedIn_)
+        return;
+    wasLoggedIn_ = isLoggedIn;
+    if (!isLoggedIn) {
+        loginViewModel_ = makeLoginViewModel();
+        emit loginViewModelChanged();
         emit loggedInChanged();
+        return;
     }
+    emit loggedInChanged();
+    // The sign-in that set "loggedIn" is still finishing its last steps on the model.
+    loginViewModel_->deleteLater();
+    loginViewModel_ = nullptr;
+    emit loginViewModelChanged();
 }
 
 void MenuBarViewModel::toggleSettings() {
-    showSettingsPage(!showsSettingsPage());
+    showSettingsPage(!showsSettingsPage_, true);
 }
 
 void MenuBarViewModel::dismiss() {
-    showSettingsPage(false);
+    showSettingsPage(false, false);
 }
 
-void MenuBarViewModel::showSettingsPage(bool shown) {
-    if (shown == showsSettingsPage())
+void MenuBarViewModel::showSettingsPage(bool shown, bool animated) {
+    if (shown == showsSettingsPage_)
         return;
+    showsSettingsPage_ = shown;
+    animatesPageSwitch_ = animated;
     if (shown) {
         settingsPage_ = new SettingsPageViewModel(
             {.sensitiveCategories = userActivityController_.selectableSensitiveCategories(),
              .refreshChoices = [this] { return refreshChoices(); },
              .defaults = defaults_,
-             .onBack = [this] { showSettingsPage(false); },
+             .onBack = [this] { showSettingsPage(false, true); },
              .openLink = [this](const QUrl& url) { openAndCloseMenu(url); },
              .privacyGuideURL = configuration_.privacyGuideURL()},
             this);
+        emit settingsPageChanged();
+        emit showsSettingsPageChanged();
         settingsPage_->refreshOnAppearance();
-    } else {
-        // The page's own handlers may be on the stack (its back button).
-        settingsPage_->deleteLater();
-        settingsPage_ = nullptr;
+        return;
     }
     emit showsSettingsPageChanged();
+    // The page's own handlers may be on the stack (its back button).
+    settingsPage_->deleteLater();
+    settingsPage_ = nullptr;
+    emit settingsPageChanged();
 }
 
 void MenuBarViewModel::logOut() {
@@ -114,7 +126,7 @@ void MenuBarViewModel::logOut() {
 }
 
 void MenuBarViewModel::finishLogOut() {
-    showSettingsPage(false);
+    showSettingsPage(false, false);
     isLoggingOut_ = false;
 }
 

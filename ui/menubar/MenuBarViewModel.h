@@ -29,13 +29,17 @@ class MenuBarViewModel final : public QObject {
     // The stored "loggedIn".
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(bool showsSettingsPage READ showsSettingsPage NOTIFY showsSettingsPageChanged)
+    // Whether the last page switch is to be animated: the settings button and the back button animate, a dismissal
+    // and the sign-out switch at once.
+    Q_PROPERTY(bool animatesPageSwitch READ animatesPageSwitch NOTIFY showsSettingsPageChanged)
     // "v" and the installed version.
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
-    // Set exactly while nobody is signed in.
-    Q_PROPERTY(LoginViewModel* loginViewModel READ loginViewModel NOTIFY loggedInChanged)
+    // Set exactly while nobody is signed in: a fresh one at every sign-out. It is made before "loggedIn" is announced
+    // as false and dropped after it is announced as true, so a screen showing it never sees it missing.
+    Q_PROPERTY(LoginViewModel* loginViewModel READ loginViewModel NOTIFY loginViewModelChanged)
     Q_PROPERTY(MainPageViewModel* mainPage READ mainPage CONSTANT)
-    // Set exactly while the settings page is shown.
-    Q_PROPERTY(SettingsPageViewModel* settingsPage READ settingsPage NOTIFY showsSettingsPageChanged)
+    // Set while the settings page is shown, in the same order as the sign-in screen's model.
+    Q_PROPERTY(SettingsPageViewModel* settingsPage READ settingsPage NOTIFY settingsPageChanged)
 
 public:
     struct Dependencies {
@@ -50,7 +54,8 @@ public:
     ~MenuBarViewModel() override;
 
     bool loggedIn() const;
-    bool showsSettingsPage() const { return settingsPage_ != nullptr; }
+    bool showsSettingsPage() const { return showsSettingsPage_; }
+    bool animatesPageSwitch() const { return animatesPageSwitch_; }
     const QString& versionText() const { return versionText_; }
     LoginViewModel* loginViewModel() const { return loginViewModel_; }
     MainPageViewModel* mainPage() const { return mainPage_; }
@@ -75,11 +80,14 @@ public:
 
 signals:
     void loggedInChanged();
+    void loginViewModelChanged();
     void showsSettingsPageChanged();
+    void settingsPageChanged();
 
 private:
     void finishLogOut();
-    void showSettingsPage(bool shown);
+    LoginViewModel* makeLoginViewModel();
+    void showSettingsPage(bool shown, bool animated);
     void followLoggedIn();
 
     UserActivityControllerProtocol& userActivityController_;
@@ -89,6 +97,8 @@ private:
     QString versionText_;
     bool isLoggingOut_ = false;
     bool wasLoggedIn_ = false;
+    bool showsSettingsPage_ = false;
+    bool animatesPageSwitch_ = false;
     LoginViewModel* loginViewModel_ = nullptr;
     MainPageViewModel* mainPage_ = nullptr;
     SettingsPageViewModel* settingsPage_ = nullptr;

@@ -8,7 +8,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <QSet>
+
 #include <functional>
+#include <optional>
 
 namespace tarnwell {
 
@@ -50,16 +53,22 @@ public:
     bool shareUnlistedTime() const;
     bool isShareSwitchDisabled() const;
     bool sensitiveOptInsAreCurrent() const { return sensitiveOptInsAreCurrent_; }
+    // Rebuilt at each read; the categories themselves never change for one page.
     QVariantList sensitiveCategoryRows() const;
 
     // Starts this opening's refresh; its result enables the category switches. A result arriving after the page
     // went changes nothing.
     void refreshOnAppearance();
 
+    // Stores the choice and marks it pending, so the next upload carries it to the service.
     Q_INVOKABLE void setShareUnlistedTime(bool value);
+    // Whether the stored opt-ins hold the slug (exact, case-sensitive); false while none are stored.
     Q_INVOKABLE bool isOptedIn(const QString& slug) const;
+    // Adds or removes the slug in the stored opt-ins and marks them pending.
     Q_INVOKABLE void setOptIn(const QString& slug, bool value);
+    // "Learn more": opens the service's privacy guide.
     Q_INVOKABLE void openPrivacyGuide();
+    // The back button: closes the page, which may drop this model.
     Q_INVOKABLE void back();
 
 signals:
@@ -68,12 +77,20 @@ signals:
     void sensitiveCategoryRowsChanged();
 
 private:
+    // Follows a write to the user defaults; only the two privacy values matter here.
+    void followStoredSetting(const QString& key);
+    void applyRefreshResult(bool succeeded);
+    bool areCategorySwitchesDisabled() const;
+
     QList<ApprovedList::SensitiveCategory> sensitiveCategories_;
     std::function<QCoro::Task<bool>()> refreshChoices_;
     UserDefaults& defaults_;
     std::function<void()> onBack_;
     std::function<void(const QUrl&)> openLink_;
     QUrl privacyGuideURL_;
+    // The stored values as last seen, so that a write that changes nothing announces nothing.
+    std::optional<bool> storedShareUnlistedTime_;
+    std::optional<QSet<QString>> storedSensitiveOptIns_;
     bool sensitiveOptInsAreCurrent_ = false;
 };
 

@@ -1,3 +1,172 @@
 import QtQuick
+import Tarnwell.Theme
+import Tarnwell.MenuBar
 
-Item {}
+// The sign-in screen shown while nobody is signed in: the brand banner with the minimise and quit buttons, the card
+// with the e-mail and password fields, the Log In button and the failure message, and the links to the password
+// reset and sign-up pages.
+Item {
+    id: login
+
+    required property LoginViewModel viewModel
+
+    implicitWidth: 340
+    implicitHeight: screen.implicitHeight
+
+    // Dismissing the window takes away the failure message and the focus; what was typed stays.
+    OnMenuDismiss {
+        objectName: "dismissal"
+        onPerform: {
+            login.viewModel.dismiss();
+            login.forceActiveFocus();
+        }
+    }
+    // Log In is the window's default action: Return presses it whenever it is enabled and the screen is shown.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: logInButton.enabled && login.visible
+        onActivated: login.viewModel.logIn()
+    }
+    Column {
+        id: screen
+
+        width: login.width
+
+        TarnwellBrandBanner {
+            width: screen.width
+            bannerHeight: 70
+            trailing: Component {
+                Row {
+                    spacing: 8
+
+                    HeroIconButtonStyle {
+                        objectName: "Minimize App Button"
+                        y: -2
+                        icon.name: "minus.circle.fill"
+                        Accessible.name: objectName
+                        onClicked: login.viewModel.minimize()
+                    }
+                    HeroIconButtonStyle {
+                        objectName: "Quit App Button"
+                        y: -2
+                        icon.name: "xmark.circle.fill"
+                        Accessible.name: objectName
+                        onClicked: login.viewModel.quit()
+                    }
+                }
+            }
+        }
+        Column {
+            id: body
+
+            width: screen.width
+            spacing: 12
+            leftPadding: 14
+            rightPadding: 14
+            topPadding: 12
+            bottomPadding: 16
+
+            Item {
+                width: body.width - body.leftPadding - body.rightPadding
+                implicitHeight: card.implicitHeight
+
+                CardSurface {
+                    anchors.fill: parent
+                    cornerRadius: 14
+                }
+                Column {
+                    id: card
+
+                    readonly property real contentWidth: width - leftPadding - rightPadding
+
+                    width: parent.width
+                    spacing: 8
+                    topPadding: 20
+                    bottomPadding: 20
+                    leftPadding: 16
+                    rightPadding: 16
+
+                    Column {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 4
+                        bottomPadding: 6
+
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: qsTr("Sign In")
+                            textFormat: Text.PlainText
+                            font: ThemeFont.poppins(18, Font.DemiBold)
+                            color: Color.titleInk
+                        }
+                        Text {
+                            objectName: "subtitle"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: login.viewModel.subtitleText
+                            textFormat: Text.PlainText
+                            font: ThemeFont.inter(11, Font.Normal)
+                            color: Color.subtitleGray
+                        }
+                    }
+                    LoginField {
+                        width: card.contentWidth
+                        identifier: "Email Input"
+                        systemName: "envelope"
+                        placeholderText: qsTr("Email")
+                        text: login.viewModel.username
+                        onTextEdited: login.viewModel.username = text
+                    }
+                    LoginField {
+                        width: card.contentWidth
+                        identifier: "Password Input"
+                        systemName: "lock"
+                        placeholderText: qsTr("Password")
+                        echoMode: TextInput.Password
+                        passwordCharacter: "\u2022"
+                        text: login.viewModel.password
+                        onTextEdited: login.viewModel.password = text
+                    }
+                    PrimaryButtonStyle {
+                        id: logInButton
+
+                        objectName: "Log In Button"
+                        width: card.contentWidth
+                        text: qsTr("Log In")
+                        enabled: login.viewModel.canSubmit && !login.viewModel.isLoggingIn
+                        onClicked: login.viewModel.logIn()
+                    }
+                    Text {
+                        objectName: "Log In Response Text"
+                        width: card.contentWidth
+                        visible: text !== ""
+                        text: login.viewModel.responseText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font: ThemeFont.inter(11, Font.Normal)
+                        color: Color.errorRed
+                        Accessible.name: objectName
+                    }
+                }
+            }
+            DotSpectrum {
+                anchors.horizontalCenter: parent.horizontalCenter
+                opacities: [0.2, 0.4, 0.7, 0.9, 0.5]
+            }
+            GhostButtonStyle {
+                objectName: "Forgot Password Button"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Forgot your password?")
+                Accessible.name: objectName
+                onClicked: login.viewModel.openAndCloseMenu(login.viewModel.forgotPasswordURL)
+            }
+            GhostButtonStyle {
+                objectName: "signUpButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                implicitHeight: implicitContentHeight + bottomPadding
+                bottomPadding: 4
+                text: qsTr("No account? Sign up here")
+                onClicked: login.viewModel.openAndCloseMenu(login.viewModel.rootURL)
+            }
+        }
+    }
+}

@@ -1,6 +1,0 @@
-import QtQuick
-import QtTest
-
-TestCase {
-    name: "Stub"
-}

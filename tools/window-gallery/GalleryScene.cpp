@@ -1,0 +1,38 @@
+#include "tools/window-gallery/GalleryScene.h"
+
+#include "tests/support/TestConfiguration.h"
+
+#include <QQmlComponent>
+
+namespace tarnwell::gallery {
+
+GalleryScene::GalleryScene(bool signedIn)
+    : configuration_(testing::testConfiguration(QStringLiteral("https://tarnwell.app"), QStringLiteral("Test"),
+                                                QStringLiteral("1.4.2"))) {
+    auth_.hasAccessToken = signedIn;
+    defaults_.setBool(QStringLiteral("loggedIn"), signedIn);
+    if (signedIn)
+        defaults_.setString(QStringLiteral("UserName"), QStringLiteral("ada@example.com"));
+    tracking_.auth = &auth_;
+    popover_ = std::make_unique<MenuBarViewModel>(MenuBarViewModel::Dependencies{.userActivityController = tracking_,
+                                                                                 .defaults = defaults_,
+                                                                                 .configuration = *configuration_,
+                                                                                 .timerProvider = timers_,
+                                                                                 .desktop = desktop_.actions()});
+}
+
+QQuickWindow* GalleryScene::show(QQmlEngine& engine) {
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/window-gallery/GalleryWindow.qml")));
+    if (component.isError()) {
+        qCritical("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    window_.reset(qobject_cast<QQuickWindow*>(
+        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(popover_.get())}})));
+    if (!window_)
+        return nullptr;
+    window_->show();
+    return window_.get();
+}
+
+} // namespace tarnwell::gallery

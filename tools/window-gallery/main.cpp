@@ -1,0 +1,135 @@
+// Renders the menu-bar window's screens in their main states into PNG files, one per state, for people to look at:
+//   tarnwell-window-gallery <output folder>
+// It draws offscreen when QT_QPA_PLATFORM=offscreen; shadows need a GL-capable platform (xcb under Xvfb).
+
+#include "tools/window-gallery/GalleryScene.h"
+#include "ui/theme/FontRegistry.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Tarnwell_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwell_MenuBarPlugin)
+
+using namespace tarnwell;
+using namespace tarnwell::gallery;
+
+namespace {
+
+// Gives the page switches and the rings' animations the time to settle before the picture is taken.
+void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+ApiActivityUploadResponseData daySummary() {
+    ApiActivityUploadResponseData summary;
+    summary.totalTime = 5 * 3600 + 47 * 60;
+    summary.productivityRatio = 0.72;
+    summary.lastUpdated = QDateTime::currentDateTime().addSecs(-4 * 60);
+    summary.activeHushletsCount = 3;
+    summary.scheduledHushletsCount = 1;
+    summary.validHabitSuggestionsCount = 2;
+    summary.validHushletSuggestionsCount = 3;
+    return summary;
+}
+
+struct Shot {
+    QString name;
+    bool signedIn;
+    // Runs once the popover is built, before and after it is shown.
+    std::function<void(GalleryScene&)> prepare = [](GalleryScene&) {};
+    std::function<void(GalleryScene&)> act = [](GalleryScene&) {};
+};
+
+void fillSignIn(GalleryScene& scene) {
+    scene.popover().loginViewModel()->setUsername(QStringLiteral("ada@example.com"));
+    scene.popover().loginViewModel()->setPassword(QStringLiteral("correct horse"));
+}
+
+const QList<Shot>& shots() {
+    static const QList<Shot> list{
+        {QStringLiteral("sign-in-empty"), false},
+        {QStringLiteral("sign-in-filled"), false, fillSignIn},
+        {QStringLiteral("sign-in-failed"), false,
+         [](GalleryScene& scene) {
+             scene.auth().logInFailure = AuthenticationError(AuthenticationError::invalidLoginDetails);
+             fillSignIn(scene);
+         },
+         [](GalleryScene& scene) { scene.popover().loginViewModel()->logIn(); }},
+        {QStringLiteral("main-page-no-data"), true},
+        {QStringLiteral("main-page-data"), true,
+         [](GalleryScene& scene) { scene.tracking().stats.apply(daySummary()); }},
+        {QStringLiteral("main-page-not-authenticated"), true,
+         [](GalleryScene& scene) {
+             scene.tracking().stats.apply(daySummary());
+             scene.tracking().stats.setConnectionStatus(
+                 ConnectionStatus::failing({APIFailureReason::notAuthenticated}));
+         }},
+        {QStringLiteral("main-page-browser-warnings"), true,
+         [](GalleryScene& scene) {
+             scene.tracking().stats.apply(daySummary());
+             const QDateTime now = QDateTime::currentDateTime();
+             scene.tracking().permissions.recordDenied(QStringLiteral("com.google.Chrome"),
+                                                       QStringLiteral("Google Chrome"), now.addSecs(-60));
+             scene.tracking().permissions.recordDenied(QStringLiteral("com.brave.Browser"), QStringLiteral("Brave"),
+                                                       now);
+         }},
+        {QStringLiteral("settings-page-no-categories"), true,
+         [](GalleryScene& scene) { scene.defaults().setBool(QStringLiteral("ShareUnlistedTime"), true); },
+         [](GalleryScene& scene) { scene.popover().toggleSettings(); }},
+        {QStringLiteral("settings-page-categories"), true,
+         [](GalleryScene& scene) {
+             scene.tracking().sensitiveCategories = {{QStringLiteral("health"), QStringLiteral("Health & Fitness")},
+                                                     {QStringLiteral("dating"), QStringLiteral("Dating")},
+                                                     {QStringLiteral("religion"),
+                                                      QStringLiteral("Religion & Spirituality Communities")}};
+             scene.tracking().refreshResult = true;
+             scene.defaults().setBool(QStringLiteral("ShareUnlistedTime"), false);
+             scene.defaults().setString(QStringLiteral("SensitiveCategoryOptIns"), QStringLiteral("health"));
+         },
+         [](GalleryScene& scene) { scene.popover().toggleSettings(); }},
+    };
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        qCritical("usage: %s <output folder>", argv[0]);
+        return 2;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    if (!output.mkpath(QStringLiteral("."))) {
+        qCritical("cannot create %s", argv[1]);
+        return 1;
+    }
+    FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    for (const Shot& shot : shots()) {
+        GalleryScene scene(shot.signedIn);
+        shot.prepare(scene);
+        QQuickWindow* window = scene.show(engine);
+        if (!window)
+            return 1;
+        shot.act(scene);
+        settle();
+        const QString path = output.filePath(shot.name + QStringLiteral(".png"));
+        if (!window->grabWindow().save(path)) {
+            qCritical("cannot write %s", qPrintable(path));
+            return 1;
+        }
+        qInfo("%s", qPrintable(path));
+    }
+    return 0;
+}
