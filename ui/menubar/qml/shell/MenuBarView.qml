@@ -34,8 +34,14 @@ Rectangle {
     Component {
         id: signedIn
 
-        Column {
+        // The pages set the width (a column would take it from its children, which take it from the column).
+        Item {
+            implicitWidth: pages.implicitWidth
+            implicitHeight: banner.height + pages.height
+
             MenuBarBanner {
+                id: banner
+
                 width: parent.width
                 showsSettingsPage: menuBar.viewModel.showsSettingsPage
                 versionText: menuBar.viewModel.versionText
@@ -48,6 +54,7 @@ Rectangle {
 
                 readonly property bool showsSettingsPage: menuBar.viewModel.showsSettingsPage
 
+                y: banner.height
                 width: parent.width
                 height: implicitHeight
 
