@@ -1,25 +1,9 @@
-#include "ui/theme/FontRegistry.h"
+#include "tests/ui/QuickTestSetup.h"
 
-#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Tarnwell_ThemePlugin)
 
-namespace {
-
-class Setup : public QObject {
-    Q_OBJECT
-
-public slots:
-    void applicationAvailable() {
-        tarnwell::FontRegistry::registerFonts(tarnwell::FontRegistry::bundledFontsDirectory());
-    }
-    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
-};
-
-} // namespace
-
-QUICK_TEST_MAIN_WITH_SETUP(tst_theme, Setup)
-
-#include "tst_theme.moc"
+using tarnwell::testing::QuickTestSetup;
+QUICK_TEST_MAIN_WITH_SETUP(tst_theme, QuickTestSetup)

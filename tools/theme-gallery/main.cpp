@@ -2,6 +2,7 @@
 //   tarnwell-theme-gallery <output folder>
 // It draws offscreen when QT_QPA_PLATFORM=offscreen.
 
+#include "tools/theme-gallery/GalleryOutput.h"
 #include "ui/theme/FontRegistry.h"
 
 #include <QDir>
@@ -38,15 +39,9 @@ void sendMouse(QQuickWindow* window, QEvent::Type type, QPointF position, Qt::Mo
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qCritical("usage: %s <output folder>", argv[0]);
+    const std::optional<QDir> output = tarnwell::gallery::galleryOutputFolder(argc, argv);
+    if (!output)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
-    if (!output.mkpath(QStringLiteral("."))) {
-        qCritical("cannot create %s", argv[1]);
-        return 1;
-    }
     tarnwell::FontRegistry::registerFonts(tarnwell::FontRegistry::bundledFontsDirectory());
 
     QQmlEngine engine;
@@ -77,7 +72,7 @@ int main(int argc, char* argv[]) {
             settle(400);
         }
         const QString name = shot.value(QStringLiteral("name")).toString();
-        const QString path = output.filePath(name + QStringLiteral(".png"));
+        const QString path = output->filePath(name + QStringLiteral(".png"));
         if (!window->grabWindow().save(path)) {
             qCritical("cannot write %s", qPrintable(path));
             return 1;

@@ -3,6 +3,7 @@
 // It draws offscreen when QT_QPA_PLATFORM=offscreen; shadows need a GL-capable platform (xcb under Xvfb).
 
 #include "tools/window-gallery/GalleryScene.h"
+#include "tools/theme-gallery/GalleryOutput.h"
 #include "ui/theme/FontRegistry.h"
 
 #include <QDir>
@@ -103,15 +104,9 @@ const QList<Shot>& shots() {
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qCritical("usage: %s <output folder>", argv[0]);
+    const std::optional<QDir> output = tarnwell::gallery::galleryOutputFolder(argc, argv);
+    if (!output)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
-    if (!output.mkpath(QStringLiteral("."))) {
-        qCritical("cannot create %s", argv[1]);
-        return 1;
-    }
     FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
 
     QQmlEngine engine;
@@ -124,7 +119,7 @@ int main(int argc, char* argv[]) {
             return 1;
         shot.act(scene);
         settle();
-        const QString path = output.filePath(shot.name + QStringLiteral(".png"));
+        const QString path = output->filePath(shot.name + QStringLiteral(".png"));
         if (!window->grabWindow().save(path)) {
             qCritical("cannot write %s", qPrintable(path));
             return 1;

@@ -1,19 +1,12 @@
 #include "tests/ui/harness/MenuBarHarness.h"
 
-#include "tests/support/TestConfiguration.h"
-
 namespace tarnwell::testing {
 
 MenuBarHarness::MenuBarHarness(QObject* parent)
-    : QObject(parent), configuration_(testConfiguration(service_.url().toString())),
-      auth_(std::make_shared<AuthController>(std::make_shared<InMemoryKeychain>(), defaults_,
-                                             std::make_shared<QtURLSession>(), *configuration_)) {
-    tracking_.auth = auth_.get();
-    viewModel_ = std::make_unique<MenuBarViewModel>(MenuBarViewModel::Dependencies{.userActivityController = tracking_,
-                                                                                   .defaults = defaults_,
-                                                                                   .configuration = *configuration_,
-                                                                                   .timerProvider = timers_,
-                                                                                   .desktop = desktop_.actions()});
-}
+    : QObject(parent), viewModel_({.userActivityController = signIn_.tracking,
+                                   .defaults = signIn_.defaults,
+                                   .configuration = *signIn_.configuration,
+                                   .timerProvider = timers_,
+                                   .desktop = signIn_.desktop.actions()}) {}
 
 } // namespace tarnwell::testing

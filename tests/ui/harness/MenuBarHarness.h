@@ -1,17 +1,10 @@
 #pragma once
 
-#include "sync/auth/AuthController.h"
-#include "sync/network/QtURLSession.h"
-#include "tests/support/FakeServiceProcess.h"
-#include "tests/support/FakeUserActivityController.h"
-#include "tests/support/InMemoryKeychain.h"
 #include "tests/support/ManualTimerProvider.h"
-#include "tests/support/RecordedDesktop.h"
-#include "tracking/configuration/UserDefaults.h"
+#include "tests/ui/harness/ServiceSignIn.h"
 #include "ui/menubar/MenuBarViewModel.h"
 
 #include <QObject>
-#include <QTemporaryDir>
 #include <QtQml/qqmlregistration.h>
 
 namespace tarnwell::testing {
@@ -30,24 +23,18 @@ class MenuBarHarness : public QObject {
 public:
     explicit MenuBarHarness(QObject* parent = nullptr);
 
-    MenuBarViewModel* viewModel() { return viewModel_.get(); }
-    QObject* desktop() { return &desktop_; }
+    MenuBarViewModel* viewModel() { return &viewModel_; }
+    QObject* desktop() { return &signIn_.desktop; }
     static QString demoEmail() { return QLatin1String(FakeServiceProcess::demoEmail); }
     static QString demoPassword() { return QLatin1String(FakeServiceProcess::demoPassword); }
-    int flushCalls() const { return tracking_.flushCalls; }
+    int flushCalls() const { return signIn_.tracking.flushCalls; }
 
-    Q_INVOKABLE bool hasStoredUserName() const { return defaults_.contains(QStringLiteral("UserName")); }
+    Q_INVOKABLE bool hasStoredUserName() const { return signIn_.defaults.contains(QStringLiteral("UserName")); }
 
 private:
-    FakeServiceProcess service_;
-    QTemporaryDir dir_;
-    UserDefaults defaults_{dir_.filePath(QStringLiteral("settings.ini"))};
-    std::unique_ptr<Configuration> configuration_;
-    std::shared_ptr<AuthController> auth_;
-    FakeUserActivityController tracking_;
+    ServiceSignIn signIn_;
     ManualTimerProvider timers_;
-    RecordedDesktop desktop_;
-    std::unique_ptr<MenuBarViewModel> viewModel_;
+    MenuBarViewModel viewModel_;
 };
 
 } // namespace tarnwell::testing
