@@ -21,6 +21,10 @@ struct OfflineModel {
     explicit OfflineModel(const QString& rootURL = QStringLiteral("https://tarnwell.test"))
         : configuration(testConfiguration(rootURL)) {
         tracking.auth = &auth;
+        model = std::make_unique<LoginViewModel>(LoginViewModel::Dependencies{.userActivityController = tracking,
+                                                                             .defaults = defaults,
+                                                                             .configuration = *configuration,
+                                                                             .desktop = desktop.actions()});
     }
 
     QTemporaryDir directory;
@@ -29,10 +33,8 @@ struct OfflineModel {
     FakeAuthController auth;
     FakeUserActivityController tracking;
     RecordedDesktop desktop;
-    LoginViewModel model{{.userActivityController = tracking,
-                          .defaults = defaults,
-                          .configuration = *configuration,
-                          .desktop = desktop.actions()}};
+    // Made once the coordinator answers with the sign-in.
+    std::unique_ptr<LoginViewModel> model;
 };
 
 // Waits for the running sign-in to apply its outcome.
@@ -88,7 +90,7 @@ void TestLoginViewModel::canSubmitCountsPerceivedCharacters() {
     QFETCH(QString, password);
     QFETCH(bool, canSubmit);
     OfflineModel offline;
-    LoginViewModel& model = offline.model;
+    LoginViewModel& model = *offline.model;
 
     model.setUsername(username);
     model.setPassword(password);
@@ -98,7 +100,7 @@ void TestLoginViewModel::canSubmitCountsPerceivedCharacters() {
 
 void TestLoginViewModel::canSubmitChangedOnlyWhenTheAnswerChanges() {
     OfflineModel offline;
-    LoginViewModel& model = offline.model;
+    LoginViewModel& model = *offline.model;
     QSignalSpy changed(&model, &LoginViewModel::canSubmitChanged);
 
     model.setUsername(QStringLiteral("abc"));
@@ -125,7 +127,7 @@ void TestLoginViewModel::subtitleNamesTheServiceDomain() {
     QFETCH(QString, rootURL);
     QFETCH(QString, subtitle);
 
-    QCOMPARE(OfflineModel(rootURL).model.subtitleText(), subtitle);
+    QCOMPARE(OfflineModel(rootURL).model->subtitleText(), subtitle);
 }
 
 void TestLoginViewModel::secondLogInWhileOneRunsIsIgnored() {
@@ -233,7 +235,7 @@ void TestLoginViewModel::buttonsAskTheDesktop() {
     QFETCH(QString, button);
     QFETCH(QStringList, calls);
     OfflineModel offline;
-    LoginViewModel& model = offline.model;
+    LoginViewModel& model = *offline.model;
 
     if (button == QLatin1String("forgot"))
         model.openAndCloseMenu(model.forgotPasswordURL());
