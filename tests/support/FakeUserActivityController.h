@@ -45,10 +45,8 @@ public:
 
 private:
     QCoro::Task<void> waitAtGate() {
-        if (!gate)
-            co_return;
-        QCoro::Task<void> passing = gate->passed();
-        co_await std::move(passing);
+        if (gate)
+            co_await gate->passed();
     }
 };
 

@@ -1,24 +1,15 @@
 #include "tests/ui/harness/SettingsHarness.h"
 
-#include <QVariantMap>
+#include "tests/support/Gate.h"
 
-#include <coroutine>
+#include <QVariantMap>
 
 namespace tarnwell::testing {
 
-// One refresh waiting for the test: the suspended coroutine and the result it resumes with.
+// One refresh waiting for the test: the gate it waits at and the result it then returns.
 struct SettingsHarness::PendingRefresh {
-    std::coroutine_handle<> waiter;
+    Gate gate;
     bool succeeded = false;
-};
-
-// Suspends the refresh until completeRefresh() resumes it.
-struct SettingsHarness::Completion {
-    std::shared_ptr<PendingRefresh> pending;
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { pending->waiter = waiter; }
-    bool await_resume() const noexcept { return pending->succeeded; }
 };
 
 SettingsHarness::SettingsHarness(QObject* parent)
@@ -66,8 +57,8 @@ QCoro::Task<bool> SettingsHarness::refreshChoices() {
     auto pending = std::make_shared<PendingRefresh>();
     pendingRefreshes_.push_back(pending);
     emit pendingRefreshCountChanged();
-    const bool succeeded = co_await Completion{pending};
-    co_return succeeded;
+    co_await pending->gate.passed();
+    co_return pending->succeeded;
 }
 
 void SettingsHarness::completeRefresh(bool succeeded) {
@@ -77,7 +68,7 @@ void SettingsHarness::completeRefresh(bool succeeded) {
     pendingRefreshes_.pop_front();
     emit pendingRefreshCountChanged();
     pending->succeeded = succeeded;
-    pending->waiter.resume();
+    pending->gate.open();
 }
 
 void SettingsHarness::store(const QString& key, const QVariant& value) {

@@ -72,7 +72,6 @@ signals:
 
 private:
     struct PendingRefresh;
-    struct Completion;
 
     QVariantList categoryMaps() const;
     void setCategoryMaps(const QVariantList& maps);
