@@ -11,6 +11,10 @@ struct MprisSource {
     QString bundleIdentifier;
 };
 
+const MprisSource sources[] = {
+    {QStringLiteral("org.mpris.MediaPlayer2.spotify"), QStringLiteral("com.spotify.client")},
+};
+
 const MusicPlayer& playerWithBundleIdentifier(const QString& bundleIdentifier) {
     const auto& players = MusicPlayer::all();
     return *std::ranges::find(players, bundleIdentifier, [](const MusicPlayer& p) { return p.app.bundleIdentifier; });
@@ -19,13 +23,15 @@ const MusicPlayer& playerWithBundleIdentifier(const QString& bundleIdentifier) {
 } // namespace
 
 MprisNotificationCenter::MprisNotificationCenter(QDBusConnection sessionBus, NotificationCenter& workspaceCenter) {
-    static const MprisSource sources[] = {
-        {QStringLiteral("org.mpris.MediaPlayer2.spotify"), QStringLiteral("com.spotify.client")},
-    };
     for (const auto& source : sources)
         watches_.push_back(std::make_unique<MprisPlayerWatch>(sessionBus, source.busName,
                                                               playerWithBundleIdentifier(source.bundleIdentifier),
                                                               playerCenter_, workspaceCenter));
+}
+
+bool MprisNotificationCenter::reportsQuitOf(const QString& bundleIdentifier) {
+    return std::ranges::any_of(sources,
+                               [&](const MprisSource& source) { return source.bundleIdentifier == bundleIdentifier; });
 }
 
 ObserverToken MprisNotificationCenter::addObserver(const QString& name,

@@ -14,6 +14,10 @@ public:
     // The players' terminations are posted to `workspaceCenter`.
     MprisNotificationCenter(QDBusConnection sessionBus, NotificationCenter& workspaceCenter);
 
+    // Whether the application is a player whose quit its MPRIS name posts; the workspace leaves such quits to it,
+    // so that each quit is posted once.
+    static bool reportsQuitOf(const QString& bundleIdentifier);
+
     ObserverToken addObserver(const QString& name, std::function<void(const Notification&)> handler) override;
     void removeObserver(ObserverToken token) override;
 

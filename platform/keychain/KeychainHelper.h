@@ -9,7 +9,10 @@ namespace tarnwell {
 
 // The keychain on the Secret Service (through libsecret's synchronous calls): each item is a secret whose
 // attributes are the service and the account, stored in the default collection. Tokens are never written to a
-// plain file: when no Secret Service answers, reads find nothing and saves are lost.
+// plain file: when no Secret Service answers, reads find nothing and saves are lost. A locked keyring, or one that
+// would first have to be made, counts the same for that call: no prompt is ever shown, since the caller's thread
+// (the interface's, too) would wait on it for as long as the user leaves it open. A Secret Service that never
+// replies holds a call for D-Bus's reply time-out. Any thread; calls share no state.
 class KeychainHelper final : public KeychainHelperProtocol {
 public:
     explicit KeychainHelper(const Configuration& configuration = Configuration::shared());

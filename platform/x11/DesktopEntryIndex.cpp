@@ -3,58 +3,41 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <glib.h>
+
 #include <algorithm>
-#include <map>
+#include <memory>
 
 namespace tarnwell {
 namespace {
 
-using Group = std::map<QString, QString>;
+struct KeyFileFree {
+    void operator()(GKeyFile* keyFile) const { g_key_file_free(keyFile); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
 
-// The keys of the [Desktop Entry] group; other groups (actions) are not the application.
-Group desktopEntryGroup(const QString& path) {
-    QFile file(path);
-    Group group;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return group;
-    bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(u'[')) {
-            inGroup = line == QStringLiteral("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype separator = line.indexOf(u'=');
-        if (inGroup && separator > 0 && !line.startsWith(u'#'))
-            group.emplace(line.left(separator).trimmed(), line.mid(separator + 1).trimmed());
-    }
-    return group;
+// Takes a string GLib allocated; null (a missing key) becomes empty.
+QString adopt(gchar* text) {
+    const QString adopted = QString::fromUtf8(text);
+    g_free(text);
+    return adopted;
 }
 
-QString localized(const Group& group, const QString& key) {
-    const QString locale = QLocale::system().name(); // e.g. de_CH
-    for (const QString& suffix : {locale, locale.section(u'_', 0, 0)}) {
-        const auto value = group.find(key + u'[' + suffix + u']');
-        if (value != group.end())
-            return value->second;
-    }
-    const auto value = group.find(key);
-    return value != group.end() ? value->second : QString();
+QString value(GKeyFile* keyFile, const char* key) {
+    return adopt(g_key_file_get_string(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
 }
 
-QString value(const Group& group, const QString& key) {
-    const auto found = group.find(key);
-    return found != group.end() ? found->second : QString();
-}
-
+// The first word of Exec after its quoting rules, which are the shell's: inside double quotes a backslash escapes
+// '"', '`', '$' and '\'.
 QString program(const QString& exec) {
-    QString first = exec.section(u' ', 0, 0, QString::SectionSkipEmpty);
-    if (first.size() >= 2 && first.startsWith(u'"') && first.endsWith(u'"'))
-        first = first.mid(1, first.size() - 2);
+    gchar** arguments = nullptr;
+    if (!g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &arguments, nullptr))
+        return {};
+    const QString first = QString::fromUtf8(arguments[0]);
+    g_strfreev(arguments);
     return first;
 }
 
@@ -66,6 +49,9 @@ DesktopEntryIndex::DesktopEntryIndex() {
         addEntries(dataDirectory + QStringLiteral("/applications"), seenIds);
 }
 
+// GIO's GDesktopAppInfo is not the loader: it drops every entry whose program is not on this process's PATH (the
+// window in front of the user proves its application is installed, whatever PATH we were given), and its executable
+// is the first space-separated word of Exec, quotes and all.
 void DesktopEntryIndex::addEntries(const QString& applicationsDirectory, QSet<QString>& seenIds) {
     QDirIterator files(applicationsDirectory, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -74,17 +60,20 @@ void DesktopEntryIndex::addEntries(const QString& applicationsDirectory, QSet<QS
         QString id = path.mid(applicationsDirectory.size() + 1);
         id.chop(QStringLiteral(".desktop").size());
         id.replace(u'/', u'-');
-        // Also an entry marked Hidden (deleted by the user) hides the one below.
+        // Also an entry marked Hidden (deleted by the user) or unreadable hides the one below.
         if (seenIds.contains(id))
             continue;
         seenIds.insert(id);
-        const Group group = desktopEntryGroup(path);
-        if (value(group, QStringLiteral("Type")) != QStringLiteral("Application") ||
-            value(group, QStringLiteral("Hidden")) == QStringLiteral("true"))
+        const KeyFile keyFile(g_key_file_new());
+        if (!g_key_file_load_from_file(keyFile.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr) ||
+            value(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != QStringLiteral(G_KEY_FILE_DESKTOP_TYPE_APPLICATION) ||
+            g_key_file_get_boolean(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr))
             continue;
-        entries_.push_back({id, localized(group, QStringLiteral("Name")),
-                            value(group, QStringLiteral("StartupWMClass")),
-                            program(value(group, QStringLiteral("Exec")))});
+        // A null locale asks for the session's languages.
+        const QString name = adopt(g_key_file_get_locale_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                                G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
+        entries_.push_back({id, name, value(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS),
+                            program(value(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC))});
     }
 }
 

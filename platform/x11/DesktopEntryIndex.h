@@ -9,14 +9,19 @@
 namespace tarnwell {
 
 // The applications installed for the session: the desktop entries in the applications/ folders of the XDG data
-// directories, read once when the index is built. An entry in an earlier directory hides one with the same id.
+// directories, read once when the index is built, on the thread that builds it. An entry in an earlier directory
+// hides one with the same id. Entries are read with GLib's key-file and command-line parsers, so escapes, quoting
+// and localized keys follow the desktop-entry rules as the desktop itself reads them.
 class DesktopEntryIndex {
 public:
     struct Entry {
         QString id; // the desktop-file id without ".desktop"
+        // Name in the session's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG; "sr@latin" before "sr").
         QString name;
         QString startupWMClass;
-        QString executable; // the program of Exec, as written
+        // The program Exec starts, unquoted and unescaped: a path, or a name to find on the PATH. Empty when Exec
+        // is missing or is not a well-formed command line.
+        QString executable;
     };
 
     DesktopEntryIndex();

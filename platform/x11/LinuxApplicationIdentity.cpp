@@ -2,8 +2,13 @@
 
 #include <QHash>
 
-namespace tarnwell::LinuxApplicationIdentity {
+#include <initializer_list>
 
+namespace tarnwell::LinuxApplicationIdentity {
+namespace {
+
+// The supported browsers and music players, for one Linux identity (a desktop-file id, a Flatpak app id or a
+// WM_CLASS), ignoring case; none for any other application.
 std::optional<RunningApplication> knownApplication(const QString& linuxIdentity) {
     struct Known {
         QString name;
@@ -41,6 +46,38 @@ std::optional<RunningApplication> knownApplication(const QString& linuxIdentity)
     if (known == table.constEnd())
         return std::nullopt;
     return RunningApplication{known->name, known->identifier};
+}
+
+std::optional<RunningApplication> firstKnown(std::initializer_list<QString> linuxIdentities) {
+    for (const QString& identity : linuxIdentities)
+        if (auto known = knownApplication(identity))
+            return known;
+    return std::nullopt;
+}
+
+std::optional<QString> nonEmpty(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+// The entry's application, unless one of the identities that tie the window to it is a known application.
+RunningApplication applicationOfEntry(const DesktopEntryIndex::Entry& entry,
+                                      std::initializer_list<QString> identities) {
+    return firstKnown(identities).value_or(RunningApplication{nonEmpty(entry.name), entry.id});
+}
+
+} // namespace
+
+RunningApplication applicationOf(const WindowIdentity& window, const DesktopEntryIndex& desktopEntries) {
+    auto ownEntry = window.applicationId.isEmpty() ? std::nullopt : desktopEntries.findById(window.applicationId);
+    if (!ownEntry)
+        ownEntry = desktopEntries.findByWindowClass(window.instance, window.windowClass);
+    if (ownEntry)
+        return applicationOfEntry(*ownEntry, {ownEntry->id, ownEntry->startupWMClass});
+    if (auto known = firstKnown({window.windowClass, window.instance}))
+        return *known;
+    if (const auto launcher = desktopEntries.findByExecutable(window.executable))
+        return applicationOfEntry(*launcher, {launcher->id});
+    return {nonEmpty(window.windowClass), nonEmpty(window.windowClass)};
 }
 
 } // namespace tarnwell::LinuxApplicationIdentity

@@ -2,13 +2,31 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
+#include <QtGlobal>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace tarnwell {
+namespace {
+
+bool isWaylandSession() {
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
 
 std::unique_ptr<X11Connection> X11Connection::open() {
+    if (isWaylandSession()) {
+        static std::once_flag logged;
+        std::call_once(logged, [] {
+            qInfo("Wayland session: the X11 adapters stay unused, so there is no frontmost application, no idle "
+                  "time and no input monitor.");
+        });
+        return nullptr;
+    }
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -57,6 +75,12 @@ void X11Connection::setEventHandler(std::function<void(const xcb_generic_event_t
                                         dispatch(&xcb_poll_for_queued_event);
                                         xcb_flush(connection_);
                                     });
+}
+
+void X11Connection::sync() {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (handler_)
+        dispatch(&xcb_poll_for_queued_event);
 }
 
 void X11Connection::dispatch(xcb_generic_event_t* (*next)(xcb_connection_t*)) {

@@ -16,7 +16,9 @@ namespace tarnwell {
 // loop drains what xcb already read while waiting for a reply before it goes to sleep.
 class X11Connection {
 public:
-    // None when no X server answers (no DISPLAY, or a Wayland session without Xwayland).
+    // None when no X server answers (no DISPLAY), and always in a Wayland session (`XDG_SESSION_TYPE` "wayland" or
+    // `WAYLAND_DISPLAY` set): Xwayland there sees only the X11 programs, so the active window would stick on the
+    // last of them and the input to native Wayland programs would go unseen. The first refusal is logged.
     static std::unique_ptr<X11Connection> open();
 
     X11Connection(const X11Connection&) = delete;
@@ -32,6 +34,9 @@ public:
 
     // Starts delivering events; a connection has one handler.
     void setEventHandler(std::function<void(const xcb_generic_event_t& event)> handler);
+    // Waits for the server to handle every request sent so far, then hands the handler each event that came before
+    // its answer: what happened on the server before the call has been seen when it returns.
+    void sync();
 
 private:
     X11Connection(xcb_connection_t* connection, xcb_window_t root);

@@ -1,19 +1,18 @@
 #include "platform/x11/X11Workspace.h"
 
+#include "platform/dbus/MprisNotificationCenter.h"
 #include "platform/x11/LinuxApplicationIdentity.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace tarnwell {
 namespace {
-
-std::optional<QString> nonEmpty(const QString& text) {
-    return text.isEmpty() ? std::nullopt : std::optional(text);
-}
 
 template <typename T>
 T firstValue(const QByteArray& property) {
@@ -21,6 +20,11 @@ T firstValue(const QByteArray& property) {
     if (property.size() >= qsizetype(sizeof(T)))
         std::memcpy(&value, property.constData(), sizeof(T));
     return value;
+}
+
+// A host's own name, without its domain: clients write WM_CLIENT_MACHINE with or without one.
+QByteArray hostLabel(const QByteArray& hostName) {
+    return hostName.left(hostName.indexOf('.')).toLower();
 }
 
 } // namespace
@@ -36,38 +40,41 @@ X11Workspace::X11Workspace(NotificationCenter& notificationCenter)
     gtkApplicationIdAtom_ = connection_->atom("_GTK_APPLICATION_ID");
     utf8StringAtom_ = connection_->atom("UTF8_STRING");
     pidAtom_ = connection_->atom("_NET_WM_PID");
+    hostName_ = hostLabel(QSysInfo::machineHostName().toLocal8Bit());
 
     const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &eventMask);
     connection_->setEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 
     for (const xcb_window_t window : clientList())
-        clients_.emplace(window, applicationOf(window));
-    const auto active =
-        firstValue<xcb_window_t>(connection_->property(connection_->root(), activeWindowAtom_, XCB_ATOM_WINDOW));
-    if (active != XCB_WINDOW_NONE)
-        frontmost_ = clients_.contains(active) ? clients_.at(active) : applicationOf(active);
+        follow(window);
+    activeWindow_ = activeWindow();
+    if (activeWindow_ != XCB_WINDOW_NONE)
+        frontmost_ =
+            clients_.contains(activeWindow_) ? clients_.at(activeWindow_).application : applicationOf(activeWindow_);
 }
 
 void X11Workspace::handle(const xcb_generic_event_t& event) {
     if ((event.response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
         return;
     const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (change.window != connection_->root())
-        return;
-    if (change.atom == clientListAtom_)
-        clientListChanged();
-    else if (change.atom == activeWindowAtom_)
-        activeWindowChanged();
+    if (change.window == connection_->root()) {
+        if (change.atom == clientListAtom_)
+            clientListChanged();
+        else if (change.atom == activeWindowAtom_)
+            activeWindowChanged();
+    } else if (change.atom == XCB_ATOM_WM_CLASS || change.atom == gtkApplicationIdAtom_) {
+        identityChanged(change.window);
+    }
 }
 
 void X11Workspace::activeWindowChanged() {
-    const auto active =
-        firstValue<xcb_window_t>(connection_->property(connection_->root(), activeWindowAtom_, XCB_ATOM_WINDOW));
-    if (active == XCB_WINDOW_NONE)
+    activeWindow_ = activeWindow();
+    if (activeWindow_ == XCB_WINDOW_NONE)
         return;
-    const auto known = clients_.find(active);
-    const RunningApplication application = known != clients_.end() ? known->second : applicationOf(active);
+    const auto known = clients_.find(activeWindow_);
+    const RunningApplication application =
+        known != clients_.end() ? known->second.application : applicationOf(activeWindow_);
     if (application == frontmost_)
         return;
     frontmost_ = application;
@@ -75,24 +82,82 @@ void X11Workspace::activeWindowChanged() {
 }
 
 void X11Workspace::clientListChanged() {
-    std::map<xcb_window_t, RunningApplication> clients;
-    for (const xcb_window_t window : clientList()) {
-        const auto known = clients_.find(window);
-        clients.emplace(window, known != clients_.end() ? known->second : applicationOf(window));
+    const std::vector<xcb_window_t> listed = clientList();
+    std::set<qint64> lostWindows;
+    for (auto client = clients_.begin(); client != clients_.end();) {
+        if (std::ranges::find(listed, client->first) != listed.end()) {
+            ++client;
+            continue;
+        }
+        if (client->second.pid != 0)
+            lostWindows.insert(client->second.pid);
+        client = clients_.erase(client);
     }
-    std::vector<RunningApplication> terminated;
-    for (const auto& [window, application] : clients_) {
-        const bool stillRunning =
-            std::ranges::any_of(clients, [&](const auto& client) { return client.second == application; });
-        if (!stillRunning && std::ranges::find(terminated, application) == terminated.end())
-            terminated.push_back(application);
+    for (const xcb_window_t window : listed)
+        if (!clients_.contains(window))
+            follow(window);
+    for (const qint64 pid : lostWindows)
+        windowsGone(pid);
+}
+
+// Applications such as Spotify's client show a window first and set its class afterwards.
+void X11Workspace::identityChanged(xcb_window_t window) {
+    const auto client = clients_.find(window);
+    if (client == clients_.end())
+        return;
+    client->second.application = applicationOf(window);
+    if (const auto process = processes_.find(client->second.pid); process != processes_.end())
+        process->second.application = client->second.application;
+    if (window != activeWindow_ || client->second.application == frontmost_)
+        return;
+    frontmost_ = client->second.application;
+    post(WorkspaceNotification::didActivateApplication, client->second.application);
+}
+
+void X11Workspace::follow(xcb_window_t window) {
+    // Listening before reading the identity, so a change made in between arrives as an event.
+    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_->get(), window, XCB_CW_EVENT_MASK, &eventMask);
+    Client client{applicationOf(window), localPidOf(window)};
+    auto process = processes_.find(client.pid);
+    if (process == processes_.end() && client.pid != 0) {
+        if (auto watch = ProcessExitWatch::open(client.pid))
+            process = processes_.emplace(client.pid, Process{{}, std::move(watch)}).first;
+        else
+            client.pid = 0;
     }
-    clients_ = std::move(clients);
-    for (const RunningApplication& application : terminated) {
-        if (frontmost_ == application)
-            frontmost_.reset();
+    if (process != processes_.end())
+        process->second.application = client.application;
+    clients_.insert_or_assign(window, std::move(client));
+}
+
+// The windows of a process close with the process, so its exit is usually known by now; a process that keeps
+// running without windows (a player in the tray) is followed until it exits.
+void X11Workspace::windowsGone(qint64 pid) {
+    if (std::ranges::any_of(clients_, [pid](const auto& client) { return client.second.pid == pid; }))
+        return;
+    const auto process = processes_.find(pid);
+    if (process == processes_.end())
+        return;
+    if (process->second.watch->hasExited())
+        processExited(pid);
+    else
+        process->second.watch->onExit([this, pid] { processExited(pid); });
+}
+
+// An application with more than one process terminates with the last of them. A player's quit is posted by its
+// MPRIS name, which ends with it, so it is not posted twice.
+void X11Workspace::processExited(qint64 pid) {
+    const auto exited = processes_.extract(pid);
+    if (exited.empty())
+        return;
+    const RunningApplication& application = exited.mapped().application;
+    if (std::ranges::any_of(processes_, [&](const auto& other) { return other.second.application == application; }))
+        return;
+    if (frontmost_ == application)
+        frontmost_.reset();
+    if (!MprisNotificationCenter::reportsQuitOf(application.bundleIdentifier.value_or(QString())))
         post(WorkspaceNotification::didTerminateApplication, application);
-    }
 }
 
 std::vector<xcb_window_t> X11Workspace::clientList() const {
@@ -103,6 +168,10 @@ std::vector<xcb_window_t> X11Workspace::clientList() const {
     return windows;
 }
 
+xcb_window_t X11Workspace::activeWindow() const {
+    return firstValue<xcb_window_t>(connection_->property(connection_->root(), activeWindowAtom_, XCB_ATOM_WINDOW));
+}
+
 RunningApplication X11Workspace::applicationOf(xcb_window_t window) const {
     // WM_CLASS holds two Latin-1 strings, each ended by a zero byte: the instance and the class.
     const QList<QByteArray> wmClass = connection_->property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
@@ -110,26 +179,20 @@ RunningApplication X11Workspace::applicationOf(xcb_window_t window) const {
     const QString windowClass = QString::fromLatin1(wmClass.value(1));
     const QString applicationId =
         QString::fromUtf8(connection_->property(window, gtkApplicationIdAtom_, utf8StringAtom_));
-
-    auto entry = applicationId.isEmpty() ? std::nullopt : desktopEntries_.findById(applicationId);
-    if (!entry)
-        entry = desktopEntries_.findByWindowClass(instance, windowClass);
-    if (!entry)
-        entry = desktopEntries_.findByExecutable(executableOf(window));
-
-    for (const QString& identity : {entry ? entry->id : QString(), windowClass, instance})
-        if (auto known = LinuxApplicationIdentity::knownApplication(identity))
-            return *known;
-    if (entry)
-        return {nonEmpty(entry->name), entry->id};
-    return {nonEmpty(windowClass), nonEmpty(windowClass)};
+    const qint64 pid = localPidOf(window);
+    const QString executable =
+        pid != 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() : QString();
+    return LinuxApplicationIdentity::applicationOf({applicationId, instance, windowClass, executable}, desktopEntries_);
 }
 
-QString X11Workspace::executableOf(xcb_window_t window) const {
-    const auto pid = firstValue<uint32_t>(connection_->property(window, pidAtom_, XCB_ATOM_CARDINAL));
-    if (pid == 0)
-        return {};
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+// _NET_WM_PID names a process of the client's own host; a client of another host (ssh -X) has no process here.
+qint64 X11Workspace::localPidOf(xcb_window_t window) const {
+    QByteArray machine = connection_->property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING);
+    while (machine.endsWith('\0'))
+        machine.chop(1);
+    if (!machine.isEmpty() && hostLabel(machine) != hostName_)
+        return 0;
+    return firstValue<uint32_t>(connection_->property(window, pidAtom_, XCB_ATOM_CARDINAL));
 }
 
 void X11Workspace::post(const QString& name, const RunningApplication& application) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/x11/DesktopEntryIndex.h"
+#include "platform/x11/ProcessExitWatch.h"
 #include "platform/x11/X11Connection.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/WorkspaceProtocol.h"
@@ -9,9 +10,11 @@
 
 namespace tarnwell {
 
-// The workspace of an X11 desktop with an EWMH window manager: the frontmost application is the application of
-// `_NET_ACTIVE_WINDOW`, and an application terminates when its last window leaves `_NET_CLIENT_LIST`. Both root
-// properties are watched, not polled. A window's application is known by its desktop entry or its WM_CLASS, never
+// The workspace of an X11 desktop with an EWMH window manager, on the main thread: the frontmost application is the
+// application of `_NET_ACTIVE_WINDOW`, and an application terminates when the last local process that showed one of
+// its windows exits; a window closing is no termination, since players and messengers keep running without one.
+// The root properties and each managed window's identity properties are watched, not polled, so a WM_CLASS set
+// after the window appeared is followed. A window's application is known by its desktop entry or its WM_CLASS, never
 // by its title, which can carry the name of a page or a document. Without an X display (a pure Wayland session)
 // there is no frontmost application and nothing is posted.
 class X11Workspace final : public WorkspaceProtocol {
@@ -21,12 +24,28 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
 
 private:
+    // A managed window, with the application it shows now and its local process (0 when unknown).
+    struct Client {
+        RunningApplication application;
+        qint64 pid = 0;
+    };
+    // A local process that showed windows, followed until it exits, with the application of its latest window.
+    struct Process {
+        RunningApplication application;
+        std::unique_ptr<ProcessExitWatch> watch;
+    };
+
     void handle(const xcb_generic_event_t& event);
     void activeWindowChanged();
     void clientListChanged();
+    void identityChanged(xcb_window_t window);
+    void follow(xcb_window_t window);
+    void windowsGone(qint64 pid);
+    void processExited(qint64 pid);
     std::vector<xcb_window_t> clientList() const;
+    xcb_window_t activeWindow() const;
     RunningApplication applicationOf(xcb_window_t window) const;
-    QString executableOf(xcb_window_t window) const;
+    qint64 localPidOf(xcb_window_t window) const;
     void post(const QString& name, const RunningApplication& application);
 
     NotificationCenter& notificationCenter_;
@@ -37,8 +56,11 @@ private:
     xcb_atom_t gtkApplicationIdAtom_ = XCB_ATOM_NONE;
     xcb_atom_t utf8StringAtom_ = XCB_ATOM_NONE;
     xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
-    // The managed windows and the application each belongs to, known while the window can still be asked.
-    std::map<xcb_window_t, RunningApplication> clients_;
+    QByteArray hostName_;
+    std::map<xcb_window_t, Client> clients_;
+    std::map<qint64, Process> processes_;
+    // The window that has focus now; none while focus is on no window.
+    xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
     // Stays with the last active window's application while focus is on no window (the desktop, a closing window).
     std::optional<RunningApplication> frontmost_;
 };

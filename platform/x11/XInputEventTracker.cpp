@@ -6,21 +6,11 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace tarnwell {
 namespace {
-
-bool supportsRawEventsWhileGrabbed(xcb_connection_t* connection) {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
-    if (!extension || !extension->present)
-        return false;
-    std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
-        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 1), nullptr),
-        &std::free);
-    return version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
-}
 
 // Buttons 4 to 7 are the wheel's steps up, down, left and right.
 bool isWheelButton(uint32_t button) {
@@ -29,19 +19,15 @@ bool isWheelButton(uint32_t button) {
 
 } // namespace
 
-XInputEventTracker::XInputEventTracker() : connection_(X11Connection::open()) {
-    if (!connection_ || !supportsRawEventsWhileGrabbed(connection_->get())) {
+XInputEventTracker::XInputEventTracker()
+    : rawEvents_(XInputRawEvents::open([this](const XInputRawEvents::Event& event) { handle(event); })) {
+    if (!rawEvents_)
         qInfo("No X11 display with XInput 2.1: global input monitors are not available.");
-        connection_.reset();
-        return;
-    }
-    extensionOpcode_ = xcb_get_extension_data(connection_->get(), &xcb_input_id)->major_opcode;
-    connection_->setEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
 std::optional<MonitorToken> XInputEventTracker::addGlobalMonitorForEvents(EventMask mask,
                                                                           std::function<void(EventMaskFlag)> handler) {
-    if (!connection_)
+    if (!rawEvents_)
         return std::nullopt;
     const MonitorToken token = nextToken_++;
     monitors_.emplace(token, Monitor{mask, std::move(handler)});
@@ -58,41 +44,44 @@ void XInputEventTracker::selectEvents() {
     EventMask wanted;
     for (const auto& [token, monitor] : monitors_)
         wanted |= monitor.mask;
-    struct {
-        xcb_input_event_mask_t header;
-        uint32_t bits;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, 0};
+    uint32_t bits = 0;
     if (wanted.testFlag(EventMaskFlag::mouseMoved))
-        selection.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+        bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     if (wanted.testFlag(EventMaskFlag::keyDown))
-        selection.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
+        bits |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
     if (wanted.testFlag(EventMaskFlag::scrollWheel))
-        selection.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+        bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
     // An empty mask removes the selection: no input is observed while no monitor wants it.
-    xcb_input_xi_select_events(connection_->get(), connection_->root(), 1, &selection.header);
-    xcb_flush(connection_->get());
+    rawEvents_->select(bits);
 }
 
-void XInputEventTracker::handle(const xcb_generic_event_t& event) {
-    if ((event.response_type & ~0x80) != XCB_GE_GENERIC)
-        return;
-    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
-    if (generic.extension != extensionOpcode_)
-        return;
-    switch (generic.event_type) {
+void XInputEventTracker::handle(const XInputRawEvents::Event& event) {
+    switch (event.type) {
     case XCB_INPUT_RAW_MOTION:
         deliver(EventMaskFlag::mouseMoved);
         break;
     case XCB_INPUT_RAW_KEY_PRESS:
-        deliver(EventMaskFlag::keyDown);
+        if (!isModifierKey(event.detail))
+            deliver(EventMaskFlag::keyDown);
         break;
     case XCB_INPUT_RAW_BUTTON_PRESS:
-        if (isWheelButton(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail))
+        if (isWheelButton(event.detail))
             deliver(EventMaskFlag::scrollWheel);
         break;
     default:
         break;
     }
+}
+
+bool XInputEventTracker::isModifierKey(uint32_t keyCode) const {
+    xcb_connection_t* connection = rawEvents_->connection();
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> map(
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr), &std::free);
+    if (!map)
+        return false;
+    const xcb_keycode_t* keyCodes = xcb_get_modifier_mapping_keycodes(map.get());
+    const xcb_keycode_t* end = keyCodes + xcb_get_modifier_mapping_keycodes_length(map.get());
+    return keyCode != 0 && std::find(keyCodes, end, keyCode) != end;
 }
 
 void XInputEventTracker::deliver(EventMaskFlag event) {

@@ -88,6 +88,8 @@ private slots:
         QCoro::waitFor(session.data(
             URLRequest{.url = service_->url(QStringLiteral("/api/v1/user_activities/summary")), .httpMethod = "GET"},
             guard));
+        // Made-up requests that only have to fail: what the service finds wrong with them is beside the point here.
+        service_->takeViolations();
         productionErrorLogger()->capture(DroppedSessionsError(1, 2000, false));
 
         // Envelopes leave in order, so once the captured error's has arrived every earlier one has too.

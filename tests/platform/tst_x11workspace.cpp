@@ -1,5 +1,6 @@
 #include "platform/x11/X11Workspace.h"
 #include "tests/platform/X11TestWindow.h"
+#include "tests/platform/X11WindowProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@ Q_DECLARE_METATYPE(tarnwell::testing::X11TestWindow::Properties)
 
 using namespace tarnwell;
 using tarnwell::testing::X11TestWindow;
+using tarnwell::testing::X11WindowProcess;
 
 namespace {
 
@@ -65,16 +67,15 @@ X11TestWindow::Properties windowOf(const QByteArray& instance, const QByteArray&
 }
 
 // The workspace reads _NET_ACTIVE_WINDOW when it handles the change, so changes it has not handled yet fold into the
-// latest. To see each one, the test waits until the workspace has handled everything so far: it closes a background
-// window of an application of its own, the last event, and waits for that termination. The windows are opened
-// before the others, since the window manager focuses each new window.
+// latest. To see each one, the test waits until the workspace has handled everything so far: it ends a process of an
+// application of its own, whose window leaving the list is the last event, and waits for that termination. The
+// processes are started before the others' windows, since the window manager focuses each new window.
 class HandledEvents {
 public:
     explicit HandledEvents(NotificationCenter& center)
         : terminations_(center, WorkspaceNotification::didTerminateApplication) {
         for (int marker = 0; marker < 3; ++marker)
-            markers_.push_back(
-                std::make_unique<X11TestWindow>(windowOf("marker", "Marker" + QByteArray::number(marker))));
+            markers_.push_back(std::make_unique<X11WindowProcess>("marker", "Marker" + QByteArray::number(marker)));
     }
 
     bool awaitAll() {
@@ -83,9 +84,17 @@ public:
         return QTest::qWaitFor([&] { return terminations_.applications.size() > before; }, 2000);
     }
 
+    // The applications, without those of the markers.
+    static QList<RunningApplication> unmarked(QList<RunningApplication> applications) {
+        applications.removeIf([](const RunningApplication& application) {
+            return application.bundleIdentifier.value_or(QString()).startsWith(QStringLiteral("Marker"));
+        });
+        return applications;
+    }
+
 private:
     PostedApplications terminations_;
-    std::vector<std::unique_ptr<X11TestWindow>> markers_;
+    std::vector<std::unique_ptr<X11WindowProcess>> markers_;
 };
 
 const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
@@ -213,24 +222,87 @@ private slots:
         QCOMPARE(workspace.frontmostApplication(), std::optional(alpha));
     }
 
-    void postsTerminationWhenTheLastWindowCloses() {
+    void postsATerminationWhenTheApplicationsLastProcessExits_data() {
+        QTest::addColumn<QByteArrayList>("classes"); // one process each, ended in this order
+        QTest::addColumn<bool>("closesWindowsFirst");
+        QTest::addColumn<QList<RunningApplication>>("expected");
+        const RunningApplication ghost{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
+        QTest::newRow("process exits with its window open") << QByteArrayList{"Ghost"} << false << QList{ghost};
+        QTest::newRow("window closes, the process runs on until it exits")
+            << QByteArrayList{"Ghost"} << true << QList{ghost};
+        QTest::newRow("two processes of one application: the last one's exit")
+            << QByteArrayList{"Ghost", "Ghost"} << false << QList{ghost};
+        // Spotify's MPRIS name posts its quit.
+        QTest::newRow("player's window closes while it plays on")
+            << QByteArrayList{"Spotify"} << true << QList<RunningApplication>{};
+        QTest::newRow("player exits") << QByteArrayList{"Spotify"} << false << QList<RunningApplication>{};
+    }
+
+    void postsATerminationWhenTheApplicationsLastProcessExits() {
+        QFETCH(QByteArrayList, classes);
+        QFETCH(bool, closesWindowsFirst);
+        QFETCH(QList<RunningApplication>, expected);
         InstalledApplications noApplications;
         NotificationCenter center;
-        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
         PostedApplications terminations(center, WorkspaceNotification::didTerminateApplication);
+        HandledEvents handled(center);
+        std::vector<std::unique_ptr<X11WindowProcess>> processes;
+        for (const QByteArray& windowClass : classes) {
+            processes.push_back(std::make_unique<X11WindowProcess>(windowClass.toLower(), windowClass));
+            QVERIFY(processes.back()->id() != XCB_WINDOW_NONE);
+        }
         X11Workspace workspace(center);
-        auto alpha1 = std::make_unique<X11TestWindow>(windowOf("alpha", "Alpha"));
-        auto alpha2 = std::make_unique<X11TestWindow>(windowOf("alpha", "Alpha"));
-        X11TestWindow beta1(windowOf("beta", "Beta"));
-        QVERIFY(alpha1->activate());
-        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList<RunningApplication>{alpha}, 2000);
 
-        alpha1.reset();
-        QVERIFY(beta1.activate()); // orders the close of the first window before the next one
-        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList<RunningApplication>{alpha, beta}), 2000);
-        alpha2.reset();
+        if (closesWindowsFirst) {
+            for (const auto& process : processes)
+                QVERIFY(process->closeWindow());
+            QVERIFY(handled.awaitAll());
+            QCOMPARE(HandledEvents::unmarked(terminations.applications), QList<RunningApplication>{});
+        }
+        for (std::size_t ended = 0; ended + 1 < processes.size(); ++ended) {
+            QVERIFY(processes[ended]->quit());
+            QVERIFY(handled.awaitAll());
+            QCOMPARE(HandledEvents::unmarked(terminations.applications), QList<RunningApplication>{});
+        }
+        QVERIFY(processes.back()->quit());
 
-        QTRY_COMPARE_WITH_TIMEOUT(terminations.applications, QList<RunningApplication>{alpha}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(HandledEvents::unmarked(terminations.applications), expected, 2000);
+        QVERIFY(handled.awaitAll());
+        QCOMPARE(HandledEvents::unmarked(terminations.applications), expected);
+    }
+
+    // Spotify's client maps its window before it sets the window's class.
+    void followsAClassSetAfterTheWindowAppeared_data() {
+        QTest::addColumn<bool>("activeWhenSet");
+        QTest::addColumn<QList<RunningApplication>>("expected");
+        const RunningApplication spotify{QStringLiteral("Spotify"), QStringLiteral("com.spotify.client")};
+        QTest::newRow("set on the active window") << true << QList{RunningApplication{}, spotify};
+        QTest::newRow("set on a background window, activated afterwards") << false << QList{spotify};
+    }
+
+    void followsAClassSetAfterTheWindowAppeared() {
+        QFETCH(bool, activeWhenSet);
+        QFETCH(QList<RunningApplication>, expected);
+        InstalledApplications noApplications;
+        X11TestWindow late(windowOf({}, {}));
+        X11TestWindow other(windowOf("other", "Other"));
+        QVERIFY(other.activate());
+        NotificationCenter center;
+        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
+        X11Workspace workspace(center);
+        if (activeWhenSet) {
+            QVERIFY(late.activate());
+            QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{RunningApplication{}}, 2000);
+        }
+
+        QVERIFY(tarnwell::testing::runXdotool({QStringLiteral("set_window"), QStringLiteral("--classname"),
+                                               QStringLiteral("spotify"), QStringLiteral("--class"),
+                                               QStringLiteral("Spotify"), QString::number(late.id())}));
+        if (!activeWhenSet)
+            QVERIFY(late.activate());
+
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, expected, 2000);
+        QCOMPARE(workspace.frontmostApplication(), std::optional(expected.last()));
     }
 
     void hasNoFrontmostApplicationWithoutDisplay() {

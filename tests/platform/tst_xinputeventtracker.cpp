@@ -72,6 +72,33 @@ private slots:
         QVERIFY(!keys.events.contains(EventMaskFlag::scrollWheel) && !keys.events.contains(EventMaskFlag::mouseMoved));
     }
 
+    void modifierKeyAloneIsNoKeyDown_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("shift") << QStringLiteral("Shift_L");
+        QTest::newRow("control") << QStringLiteral("Control_R");
+        QTest::newRow("alt") << QStringLiteral("Alt_L");
+        QTest::newRow("super") << QStringLiteral("Super_L");
+        QTest::newRow("caps lock") << QStringLiteral("Caps_Lock");
+    }
+
+    void modifierKeyAloneIsNoKeyDown() {
+        QFETCH(QString, key);
+        XInputEventTracker tracker;
+        RecordingMonitor keys, pointer;
+        keys.install(tracker, EventMaskFlag::keyDown);
+        pointer.install(tracker, EventMaskFlag::mouseMoved);
+
+        // The server sends raw events in order: once the motion is in, a key down of the modifier would be too.
+        QVERIFY(runXdotool({QStringLiteral("key"), key, QStringLiteral("mousemove_relative"), QStringLiteral("2"),
+                            QStringLiteral("2")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!pointer.events.isEmpty(), 2000);
+        QCOMPARE(keys.events, QList<EventMaskFlag>{});
+
+        // The same key with a letter is typing.
+        QVERIFY(runXdotool({QStringLiteral("key"), key + QStringLiteral("+b")}));
+        QTRY_COMPARE_WITH_TIMEOUT(keys.events, QList<EventMaskFlag>{EventMaskFlag::keyDown}, 2000);
+    }
+
     void removedMonitorIsNotCalled() {
         XInputEventTracker tracker;
         // The way the idle controller uses it: the first event removes the monitor from inside its handler.

@@ -22,6 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+# Run from a Wayland desktop, the X11 adapters would refuse the private server as Xwayland.
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 # Xvfb picks a free display itself and writes its number to the descriptor once it accepts clients. Without
 # -noreset it would reset whenever its last client leaves, failing the clients that connect meanwhile.

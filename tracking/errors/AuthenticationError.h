@@ -27,7 +27,8 @@ public:
     QString errorDescription() const;
     QString domain() const override;
 
-    bool operator==(const AuthenticationError&) const = default;
+    // The same failure; the base holds no state of its own to compare.
+    bool operator==(const AuthenticationError& other) const { return case_ == other.case_; }
 
 private:
     Case case_;
