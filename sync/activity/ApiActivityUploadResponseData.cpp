@@ -1,7 +1,7 @@
 #include "sync/activity/ApiActivityUploadResponseData.h"
 
 #include "sync/DecodingError.h"
-#include "sync/ParseJsonObject.h"
+#include "sync/DecodeJsonObject.h"
 #include "sync/network/JsonFields.h"
 
 #include <QRegularExpression>
@@ -53,20 +53,21 @@ std::optional<QDateTime> ApiActivityUploadResponseData::parseDate(const QString&
 }
 
 ApiActivityUploadResponseData ApiActivityUploadResponseData::decode(QByteArrayView bytes) {
-    const json::Json object = parseJsonObject<json::Json>(bytes, "The activity reply");
-    return {
-        .errors = messageList(object, "errors"),
-        .messages = messageList(object, "messages"),
-        .totalTime = json::optionalInteger(object, "total_time"),
-        .productivityRatio = json::optionalDouble(object, "productivity_ratio"),
-        .lastUpdated = date(object, "last_updated"),
-        .activeHushletsCount = json::optionalInteger(object, "active_hushlets_count"),
-        .scheduledHushletsCount = json::optionalInteger(object, "scheduled_hushlets_count"),
-        .validHabitSuggestionsCount = json::optionalInteger(object, "valid_habit_suggestions_count"),
-        .validHushletSuggestionsCount = json::optionalInteger(object, "valid_hushlet_suggestions_count"),
-        .sensitiveCategoryOptIns = json::optionalStringList(object, "sensitive_category_opt_ins"),
-        .shareUnlistedTime = json::optionalBool(object, "share_unlisted_time"),
-    };
+    return decodeJsonObject<json::Json>(bytes, "The activity reply", [](const json::Json& object) {
+        return ApiActivityUploadResponseData{
+            .errors = messageList(object, "errors"),
+            .messages = messageList(object, "messages"),
+            .totalTime = json::optionalInteger(object, "total_time"),
+            .productivityRatio = json::optionalDouble(object, "productivity_ratio"),
+            .lastUpdated = date(object, "last_updated"),
+            .activeHushletsCount = json::optionalInteger(object, "active_hushlets_count"),
+            .scheduledHushletsCount = json::optionalInteger(object, "scheduled_hushlets_count"),
+            .validHabitSuggestionsCount = json::optionalInteger(object, "valid_habit_suggestions_count"),
+            .validHushletSuggestionsCount = json::optionalInteger(object, "valid_hushlet_suggestions_count"),
+            .sensitiveCategoryOptIns = json::optionalStringList(object, "sensitive_category_opt_ins"),
+            .shareUnlistedTime = json::optionalBool(object, "share_unlisted_time"),
+        };
+    });
 }
 
 } // namespace tarnwell

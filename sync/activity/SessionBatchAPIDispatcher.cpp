@@ -18,12 +18,13 @@ bool hasStatus(const URLSessionResult& reply, int status) {
 } // namespace
 
 SessionBatchAPIDispatcher::SessionBatchAPIDispatcher(std::shared_ptr<AuthController> authController,
-                                                     const Configuration& configuration, Clock now, QTimeZone timeZone,
+                                                     const Configuration& configuration, Clock now,
+                                                     std::function<QTimeZone()> timeZoneProvider,
                                                      std::shared_ptr<ErrorLoggerProtocol> errorLogger)
     : postSessionBatchURL_(configuration.userActivitiesURL()),
       activitySummaryURL_(configuration.userActivitiesSummaryURL()), authController_(authController),
       refreshTokenController_(std::move(authController), configuration), now_(std::move(now)),
-      timeZone_(std::move(timeZone)), errorLogger_(std::move(errorLogger)) {}
+      timeZoneProvider_(std::move(timeZoneProvider)), errorLogger_(std::move(errorLogger)) {}
 
 QCoro::Task<APIUploadResult>
 SessionBatchAPIDispatcher::fetchActivitySummary(std::shared_ptr<URLSessionProtocol> urlSession) {
@@ -53,7 +54,7 @@ std::optional<URLRequest> SessionBatchAPIDispatcher::makeSessionBatchRequest() {
 
 std::optional<URLRequest> SessionBatchAPIDispatcher::makeActivitySummaryRequest() {
     QUrl url = activitySummaryURL_;
-    const int offset = timeZone_.offsetFromUtc(now_());
+    const int offset = timeZoneProvider_().offsetFromUtc(now_());
     url.setQuery(QUrlQuery{{QStringLiteral("timezone_offset"), QString::number(offset)}});
     if (!url.isValid())
         return std::nullopt;
@@ -72,6 +73,7 @@ QCoro::Task<APIUploadResult> SessionBatchAPIDispatcher::send(RequestBuilder make
                                                              bool failsOnReplyErrors) {
     // Every task is made before its co_await: g++ 12 mishandles temporaries with destructors inside a co_await
     // expression.
+    const quint64 generation = authController_->tokenGeneration();
     std::optional<URLRequest> request = (this->*makeRequest)();
     if (!request)
         co_return APIFailureReason{APIFailureReason::notAuthenticated};
@@ -84,6 +86,10 @@ QCoro::Task<APIUploadResult> SessionBatchAPIDispatcher::send(RequestBuilder make
         // Whatever the refresh achieved shows in the token the rebuilt request carries.
         QCoro::Task<RefreshResult> refresh = refreshTokenController_.refreshToken();
         [[maybe_unused]] const RefreshResult ignored = co_await std::move(refresh);
+        // A sign-out or another sign-in came meanwhile: the request (an upload's sessions above all) belongs to the
+        // account that signed out, and must not go out with whoever holds the token now.
+        if (authController_->tokenGeneration() != generation)
+            co_return APIFailureReason{APIFailureReason::notAuthenticated};
         request = (this->*makeRequest)();
         if (!request)
             co_return APIFailureReason{APIFailureReason::notAuthenticated};

@@ -17,14 +17,16 @@ class AuthController;
 struct URLSessionResult;
 
 // Uploads encoded session batches and fetches the activity summary with the bearer token, repeats a request once
-// after a token refresh when the service answers 401, and turns every failure into an APIFailureReason.
+// after a token refresh when the service answers 401 (unless another sign-in or a sign-out came meanwhile), and turns
+// every failure into an APIFailureReason. Main thread, where sign-in and sign-out change the tokens too.
 class SessionBatchAPIDispatcher final : public SessionBatchAPIDispatcherProtocol {
 public:
-    // `now` and `timeZone` give the summary request its offset from UTC; `errorLogger` receives undecodable replies.
-    SessionBatchAPIDispatcher(std::shared_ptr<AuthController> authController,
-                              const Configuration& configuration = Configuration::shared(), Clock now = systemNow,
-                              QTimeZone timeZone = QTimeZone::systemTimeZone(),
-                              std::shared_ptr<ErrorLoggerProtocol> errorLogger = productionErrorLogger());
+    // `now` and the zone `timeZoneProvider` gives at that moment make the summary request's offset from UTC, so the
+    // offset follows the user across a change of zone; `errorLogger` receives undecodable replies.
+    SessionBatchAPIDispatcher(
+        std::shared_ptr<AuthController> authController, const Configuration& configuration = Configuration::shared(),
+        Clock now = systemNow, std::function<QTimeZone()> timeZoneProvider = [] { return QTimeZone::systemTimeZone(); },
+        std::shared_ptr<ErrorLoggerProtocol> errorLogger = productionErrorLogger());
 
     QCoro::Task<APIUploadResult> fetchActivitySummary(std::shared_ptr<URLSessionProtocol> urlSession) override;
     QCoro::Task<APIUploadResult> uploadSessionBatch(QByteArray batch,
@@ -49,7 +51,7 @@ private:
     std::shared_ptr<AuthController> authController_;
     RefreshTokenController refreshTokenController_;
     Clock now_;
-    QTimeZone timeZone_;
+    std::function<QTimeZone()> timeZoneProvider_;
     std::shared_ptr<ErrorLoggerProtocol> errorLogger_;
 };
 

@@ -1,5 +1,6 @@
 #include "sync/activity/UserActivityController.h"
 
+#include "sync/ScopedFlag.h"
 #include "sync/approvedlist/UploadNameFilter.h"
 #include "sync/privacy/PrivacySettings.h"
 #include "tracking/configuration/UserDefaults.h"
@@ -9,18 +10,6 @@
 namespace tarnwell {
 
 namespace {
-
-// Keeps the upload loop single-flight: set for the whole upload, cleared on every way out of it.
-class InFlightMark {
-public:
-    explicit InFlightMark(bool& flag) : flag_(flag) { flag_ = true; }
-    InFlightMark(const InFlightMark&) = delete;
-    InFlightMark& operator=(const InFlightMark&) = delete;
-    ~InFlightMark() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
 
 // The zone's offset at `at` as a fixed-offset zone, so that every date of one body carries one offset even across
 // a daylight-saving change; the zone itself when no such zone can be made.
@@ -117,7 +106,7 @@ QCoro::Task<std::optional<BatchEncodingError>> UserActivityController::uploadAct
     if (isUploadInFlight_)
         co_return std::nullopt;
     const auto self = shared_from_this();
-    const InFlightMark inFlight(isUploadInFlight_);
+    const ScopedFlag inFlight(isUploadInFlight_); // single-flight for the whole upload
 
     SessionBatchController& batchController = *sessionBatchController_;
     if (!batchController.hasSessions()) {

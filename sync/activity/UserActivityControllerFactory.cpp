@@ -72,7 +72,7 @@ std::shared_ptr<UserActivityController> makeUserActivityController(std::shared_p
         .timeZoneProvider = platform.timeZoneProvider,
         .now = platform.now,
         .apiDispatcher = std::make_shared<SessionBatchAPIDispatcher>(authController, configuration, platform.now,
-                                                                     platform.timeZoneProvider(), platform.errorLogger),
+                                                                     platform.timeZoneProvider, platform.errorLogger),
         .urlSession = authController->urlSession(),
         .sessionBatchController = makeSessionBatchController(defaults, platform, configuration),
         .keychainHelper = authController->keychainHelper(),

@@ -1,7 +1,7 @@
 #include "sync/approvedlist/ApprovedList.h"
 
 #include "sync/DecodingError.h"
-#include "sync/ParseJsonObject.h"
+#include "sync/DecodeJsonObject.h"
 #include "sync/approvedlist/HashedName.h"
 
 #include <nlohmann/json.hpp>
@@ -97,17 +97,17 @@ QList<ApprovedList::SensitiveCategory> decodeSensitiveCategories(const Json& lis
 } // namespace
 
 ApprovedList ApprovedList::decode(QByteArrayView json) {
-    const Json list = parseJsonObject<Json>(json, "Approved list");
+    return decodeJsonObject<Json>(json, "Approved list", [](const Json& list) {
+        const Json& sites = requiredObject(list, "sites");
+        const Json& apps = requiredObject(list, "apps");
 
-    const Json& sites = requiredObject(list, "sites");
-    const Json& apps = requiredObject(list, "apps");
-
-    SlugCache slugs;
-    ApprovedList result;
-    result.sites = decodeTable(sites, slugs);
-    result.apps = decodeTable(apps, slugs);
-    result.sensitiveCategories = decodeSensitiveCategories(list);
-    return result;
+        SlugCache slugs;
+        ApprovedList result;
+        result.sites = decodeTable(sites, slugs);
+        result.apps = decodeTable(apps, slugs);
+        result.sensitiveCategories = decodeSensitiveCategories(list);
+        return result;
+    });
 }
 
 bool ApprovedList::listsSite(const QString& domain) const {

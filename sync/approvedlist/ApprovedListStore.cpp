@@ -1,6 +1,7 @@
 #include "sync/approvedlist/ApprovedListStore.h"
 
 #include "sync/DecodingError.h"
+#include "sync/ScopedFlag.h"
 #include "sync/approvedlist/CachedApprovedList.h"
 
 #include <QCoroFuture>
@@ -62,7 +63,7 @@ bool ApprovedListStore::isDue() const {
 QCoro::Task<void> ApprovedListStore::refreshIfNeeded() {
     if (isRefreshing_ || !isDue())
         co_return;
-    isRefreshing_ = true;
+    const ScopedFlag refreshing(isRefreshing_);
     if (!hasLoadedCache_) {
         hasLoadedCache_ = true;
         auto loading = loadCache();
@@ -76,7 +77,6 @@ QCoro::Task<void> ApprovedListStore::refreshIfNeeded() {
         nextRefreshAt_ = dependencies_.now().addSecs(retryPeriodSeconds);
     else
         nextRefreshAt_.reset();
-    isRefreshing_ = false;
 }
 
 QCoro::Task<void> ApprovedListStore::loadCache() {

@@ -55,6 +55,8 @@ private:
     std::optional<ApprovedList> current_;
     std::optional<QString> etag_;
     std::optional<QDateTime> nextRefreshAt_;
+    // A refresh is under way. Held by a ScopedFlag, so no way out of a refresh can leave it set and stop every later
+    // fetch.
     bool isRefreshing_ = false;
     bool hasLoadedCache_ = false;
 };

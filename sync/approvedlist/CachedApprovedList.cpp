@@ -1,7 +1,7 @@
 #include "sync/approvedlist/CachedApprovedList.h"
 
 #include "sync/DecodingError.h"
-#include "sync/ParseJsonObject.h"
+#include "sync/DecodeJsonObject.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,22 +50,23 @@ QByteArray CachedApprovedList::encode() const {
 }
 
 CachedApprovedList CachedApprovedList::decode(QByteArrayView json) {
-    const Json envelope = parseJsonObject<Json>(json, "Cached approved list");
+    return decodeJsonObject<Json>(json, "Cached approved list", [](const Json& envelope) {
+        CachedApprovedList cached;
+        const auto body = envelope.find("body");
+        if (body == envelope.end())
+            throw DecodingError("Cached approved list has no \"body\" key");
+        if (!body->is_string())
+            throw DecodingError(std::string("Cached approved list \"body\" is not a string but ") + body->type_name());
+        cached.body = decodeBody(*body);
 
-    CachedApprovedList cached;
-    const auto body = envelope.find("body");
-    if (body == envelope.end())
-        throw DecodingError("Cached approved list has no \"body\" key");
-    if (!body->is_string())
-        throw DecodingError(std::string("Cached approved list \"body\" is not a string but ") + body->type_name());
-    cached.body = decodeBody(*body);
-
-    if (const auto etag = envelope.find("etag"); etag != envelope.end() && !etag->is_null()) {
-        if (!etag->is_string())
-            throw DecodingError(std::string("Cached approved list \"etag\" is not a string but ") + etag->type_name());
-        cached.etag = text(*etag);
-    }
-    return cached;
+        if (const auto etag = envelope.find("etag"); etag != envelope.end() && !etag->is_null()) {
+            if (!etag->is_string())
+                throw DecodingError(std::string("Cached approved list \"etag\" is not a string but ") +
+                                    etag->type_name());
+            cached.etag = text(*etag);
+        }
+        return cached;
+    });
 }
 
 } // namespace tarnwell

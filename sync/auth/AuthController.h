@@ -40,8 +40,8 @@ public:
     const std::shared_ptr<KeychainHelperProtocol>& keychainHelper() const { return keychainHelper_; }
     const std::shared_ptr<URLSessionProtocol>& urlSession() const { return urlSession_; }
     const std::optional<QByteArray>& cachedRefreshToken() const { return refreshToken_; }
-    // Changes at every sign-in and sign-out. A request that began under another value belongs to another sign-in
-    // and must not write its tokens.
+    // Changes at every sign-in and sign-out, not at a refresh. A request that began under another value belongs to
+    // another sign-in: it must not write its tokens, nor be repeated with the token held now.
     quint64 tokenGeneration() const { return tokenGeneration_; }
     // Stores the tokens of a refresh that began under `generation`; without a refresh token the one held stays.
     // Stores nothing and returns false when a sign-in or sign-out came since.

@@ -29,11 +29,11 @@ QCoro::Task<RefreshResult> RefreshTokenController::refreshToken() {
 }
 
 std::optional<QString> RefreshTokenController::storedRefreshToken() const {
-    KeychainHelperProtocol& keychain = *authController_->keychainHelper();
-    std::optional<QByteArray> token =
-        keychain.readData(QLatin1String(KeychainHelperProtocol::refreshTokenItemName), keychain.accountName());
-    if (!token)
-        token = authController_->cachedRefreshToken();
+    std::optional<QByteArray> token = authController_->cachedRefreshToken();
+    if (!token) {
+        KeychainHelperProtocol& keychain = *authController_->keychainHelper();
+        token = keychain.readData(QLatin1String(KeychainHelperProtocol::refreshTokenItemName), keychain.accountName());
+    }
     return token ? tokenText(*token) : std::nullopt;
 }
 

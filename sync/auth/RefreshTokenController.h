@@ -18,7 +18,7 @@ class AuthController;
 using RefreshResult = std::variant<QString, AuthenticationError, DecodingError>;
 
 // Trades the refresh token for new tokens after the service refused the access token. Works on the AuthController's
-// tokens, keychain and network session.
+// tokens, keychain and network session, on the main thread.
 class RefreshTokenController {
 public:
     explicit RefreshTokenController(std::shared_ptr<AuthController> authController,
@@ -28,7 +28,8 @@ public:
     QCoro::Task<RefreshResult> refreshToken();
 
 private:
-    // The keychain's refresh token, else the one in memory (the keychain may have refused to save it).
+    // The refresh token in memory, else the keychain's (after a start, memory holds none). Memory comes first: when
+    // the keychain refused to save the last refresh's token, it still holds the one that refresh used up.
     std::optional<QString> storedRefreshToken() const;
     std::optional<QByteArray> encodeRefreshBody() const;
     RefreshResult handleRefreshResponse(const URLSessionResult& reply, quint64 generation);

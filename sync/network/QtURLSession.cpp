@@ -29,93 +29,58 @@ RequestObserver& requestObserver() {
     return observer;
 }
 
-} // namespace
-
-// One request on the wire: it lets its guard decide every redirect and turns the finished reply into a result.
-class QtURLSession::Exchange {
-public:
-    Exchange(QNetworkAccessManager& manager, URLRequest request, const std::optional<QByteArray>& body,
-             std::shared_ptr<CrossHostRedirectGuard> guard)
-        : original_(std::move(request)), currentMethod_(original_.httpMethod), guard_(std::move(guard)) {
-        QNetworkRequest networkRequest(original_.url);
-        for (const auto& [name, value] : original_.headers)
-            networkRequest.setRawHeader(name, value);
-        networkRequest.setTransferTimeout(original_.timeoutSeconds * 1000);
-        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                    QNetworkRequest::UserVerifiedRedirectPolicy);
-        const QByteArray method = original_.httpMethod.toLatin1();
-        reply_ = body ? manager.sendCustomRequest(networkRequest, method, *body)
-                      : manager.sendCustomRequest(networkRequest, method);
-        QObject::connect(reply_, &QNetworkReply::redirected, reply_, [this](const QUrl& target) { decide(target); });
-    }
-
-    Exchange(const Exchange&) = delete;
-    Exchange& operator=(const Exchange&) = delete;
-
-    QNetworkReply* reply() const { return reply_; }
-
-    URLSessionResult finish() {
-        reply_->deleteLater();
-        URLSessionResult result = makeResult();
-        if (const RequestObserver observer = requestObserver())
-            observer(
-                {original_.url, original_.httpMethod, result.response ? result.response->statusCode : std::nullopt});
-        return result;
-    }
-
-private:
-    URLSessionResult makeResult() {
-        URLSessionResult result;
-        if (isTransportFailure(reply_->error()) && !redirectRefused_) {
-            result.error = TransportError{reply_->error(), reply_->errorString()};
-            return result;
-        }
-        // A refused redirect was aborted: it keeps its status but no longer has a body to read.
-        if (!redirectRefused_)
-            result.data = reply_->readAll();
-        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        result.response = URLResponse{reply_->url(), status.isValid() ? std::optional(status.toInt()) : std::nullopt,
-                                      reply_->rawHeaderPairs()};
-        return result;
-    }
-
-    void decide(const QUrl& target) {
-        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        URLRequest proposed = original_;
-        proposed.url = reply_->url().resolved(target);
-        proposed.httpMethod = redirectedMethod(currentMethod_, status);
-        if (guard_->handleRedirect(original_, status, proposed)) {
-            currentMethod_ = proposed.httpMethod;
-            emit reply_->redirectAllowed();
-        } else {
-            // Aborting keeps the 3xx status on the reply, and nothing reaches the proposed target.
-            redirectRefused_ = true;
-            reply_->abort();
-        }
-    }
-
-    URLRequest original_;
-    QString currentMethod_;
-    std::shared_ptr<CrossHostRedirectGuard> guard_;
-    QNetworkReply* reply_ = nullptr;
-    bool redirectRefused_ = false;
+// Deleting a reply from within the handling of its own signals is not allowed.
+struct LaterDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
+
+URLSessionResult resultOf(QNetworkReply& reply) {
+    URLSessionResult result;
+    if (isTransportFailure(reply.error())) {
+        result.error = TransportError{reply.error(), reply.errorString()};
+        return result;
+    }
+    result.data = reply.readAll();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.response = URLResponse{reply.url(), status.isValid() ? std::optional(status.toInt()) : std::nullopt,
+                                  reply.rawHeaderPairs()};
+    return result;
+}
+
+// Where a redirect reply sends its request next; none for any other reply, and for a redirect that names no target.
+std::optional<QUrl> redirectTarget(const URLSessionResult& result) {
+    static constexpr int redirectStatuses[] = {301, 302, 303, 307, 308};
+    if (!result.response || !result.response->statusCode ||
+        !std::ranges::count(redirectStatuses, *result.response->statusCode))
+        return std::nullopt;
+    const std::optional<QByteArray> location = result.response->header("Location");
+    const QUrl target = location ? QUrl(QString::fromUtf8(*location)) : QUrl();
+    if (!target.isValid() || target.isEmpty())
+        return std::nullopt;
+    return result.response->url.resolved(target);
+}
+
+// Hands a request's result to its completion handler. It runs on when the task that started it is dropped.
+QCoro::Task<void> deliver(QCoro::Task<URLSessionResult> sending, URLSessionProtocol::CompletionHandler completion) {
+    const URLSessionResult result = co_await std::move(sending);
+    completion(result);
+}
+
+} // namespace
 
 class QtURLSession::Task final : public URLSessionTaskProtocol {
 public:
-    Task(QNetworkAccessManager& manager, URLRequest request, QByteArray body,
-         std::shared_ptr<CrossHostRedirectGuard> guard, CompletionHandler completion)
-        : manager_(manager), request_(std::move(request)), body_(std::move(body)), guard_(std::move(guard)),
+    Task(QtURLSession& session, URLRequest request, QByteArray body, std::shared_ptr<CrossHostRedirectGuard> guard,
+         CompletionHandler completion)
+        : session_(session), request_(std::move(request)), body_(std::move(body)), guard_(std::move(guard)),
           completion_(std::move(completion)) {}
 
     void resume() override {
-        auto exchange = std::make_shared<Exchange>(manager_, std::move(request_), body_, std::move(guard_));
-        QObject::connect(exchange->reply(), &QNetworkReply::finished, exchange->reply(),
-                         [exchange, completion = std::move(completion_)] { completion(exchange->finish()); });
+        deliver(session_.send(std::move(request_), std::move(body_), std::move(guard_)), std::move(completion_));
     }
 
 private:
-    QNetworkAccessManager& manager_;
+    QtURLSession& session_;
     URLRequest request_;
     QByteArray body_;
     std::shared_ptr<CrossHostRedirectGuard> guard_;
@@ -130,12 +95,13 @@ QtURLSession::QtURLSession(URLSessionConfiguration configuration) : configuratio
 }
 
 URLRequest QtURLSession::withAdditionalHeaders(URLRequest request) const {
-    for (const auto& [name, value] : configuration_.additionalHeaders) {
-        const bool setByRequest = std::ranges::any_of(request.headers, [&name](const auto& header) {
-            return header.first.compare(name, Qt::CaseInsensitive) == 0;
+    // Not a structured binding: clang 14 cannot capture one in a lambda.
+    for (const auto& additional : configuration_.additionalHeaders) {
+        const bool setByRequest = std::ranges::any_of(request.headers, [&additional](const auto& header) {
+            return header.first.compare(additional.first, Qt::CaseInsensitive) == 0;
         });
         if (!setByRequest)
-            request.addHeader(name, value);
+            request.addHeader(additional.first, additional.second);
     }
     return request;
 }
@@ -158,7 +124,7 @@ QCoro::Task<URLSessionResult> QtURLSession::upload(URLRequest request, QByteArra
 std::unique_ptr<URLSessionTaskProtocol> QtURLSession::uploadTask(URLRequest request, QByteArray body,
                                                                  std::shared_ptr<CrossHostRedirectGuard> delegate,
                                                                  CompletionHandler completionHandler) {
-    return std::make_unique<Task>(manager_, withAdditionalHeaders(std::move(request)), std::move(body),
+    return std::make_unique<Task>(*this, withAdditionalHeaders(std::move(request)), std::move(body),
                                   std::move(delegate), std::move(completionHandler));
 }
 
@@ -168,9 +134,46 @@ QCoro::Task<URLSessionResult> QtURLSession::data(URLRequest request, std::shared
 
 QCoro::Task<URLSessionResult> QtURLSession::send(URLRequest request, std::optional<QByteArray> body,
                                                  std::shared_ptr<CrossHostRedirectGuard> delegate) {
-    Exchange exchange(manager_, std::move(request), body, std::move(delegate));
-    co_await exchange.reply();
-    co_return exchange.finish();
+    URLRequest hop = request;
+    URLSessionResult result;
+    for (int redirects = 0;; ++redirects) {
+        const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sendHop(hop, body));
+        co_await reply.get();
+        result = resultOf(*reply);
+        const std::optional<QUrl> target = redirectTarget(result);
+        if (!target)
+            break;
+        if (redirects == maximumRedirects) {
+            result = {.data = {},
+                      .response = {},
+                      .error =
+                          TransportError{QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects")}};
+            break;
+        }
+        const int status = *result.response->statusCode;
+        URLRequest proposed = hop;
+        proposed.url = *target;
+        proposed.httpMethod = redirectedMethod(hop.httpMethod, status);
+        // A refused hop ends the request with the redirect reply itself. An allowed one keeps the method, so the
+        // request goes on with its headers and body, as 307 and 308 ask.
+        if (!delegate->handleRedirect(request, status, proposed))
+            break;
+        hop = std::move(proposed);
+    }
+    if (const RequestObserver observer = requestObserver())
+        observer({request.url, request.httpMethod, result.response ? result.response->statusCode : std::nullopt});
+    co_return result;
+}
+
+QNetworkReply* QtURLSession::sendHop(const URLRequest& request, const std::optional<QByteArray>& body) {
+    QNetworkRequest networkRequest(request.url);
+    for (const auto& [name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setTransferTimeout(request.timeoutSeconds * 1000);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const QByteArray method = request.httpMethod.toLatin1();
+    return body ? manager_.sendCustomRequest(networkRequest, method, *body)
+                : manager_.sendCustomRequest(networkRequest, method);
 }
 
 } // namespace tarnwell

@@ -1,7 +1,7 @@
 #include "sync/unlisted/UnlistedTimeReporterState.h"
 
 #include "sync/DecodingError.h"
-#include "sync/ParseJsonObject.h"
+#include "sync/DecodeJsonObject.h"
 #include "sync/network/JsonFields.h"
 
 #include <cmath>
@@ -82,16 +82,17 @@ QByteArray UnlistedTimeReporterState::encode() const {
 }
 
 UnlistedTimeReporterState UnlistedTimeReporterState::decode(QByteArrayView text) {
-    const Json object = parseJsonObject<Json>(text, "Unlisted-time state");
-    UnlistedTimeReporterState state;
-    state.periodStart = date(object, "periodStart");
-    state.sites = tally(object, "sites");
-    state.apps = tally(object, "apps");
-    for (const Json& report : required(object, "pending", &Json::is_array, "a list"))
-        state.pending.push_back(UnlistedReport::fromJson(report));
-    state.nextSendAt = date(object, "nextSendAt");
-    state.sharingSince = date(object, "sharingSince");
-    return state;
+    return decodeJsonObject<Json>(text, "Unlisted-time state", [](const Json& object) {
+        UnlistedTimeReporterState state;
+        state.periodStart = date(object, "periodStart");
+        state.sites = tally(object, "sites");
+        state.apps = tally(object, "apps");
+        for (const Json& report : required(object, "pending", &Json::is_array, "a list"))
+            state.pending.push_back(UnlistedReport::fromJson(report));
+        state.nextSendAt = date(object, "nextSendAt");
+        state.sharingSince = date(object, "sharingSince");
+        return state;
+    });
 }
 
 } // namespace tarnwell

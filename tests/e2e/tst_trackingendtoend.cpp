@@ -37,6 +37,15 @@ QString text(const nlohmann::json& value) {
     return QString::fromStdString(value.get<std::string>());
 }
 
+// Replies that make an upload fail: the status the service answers with, and its body.
+void addFailedUploadReplies() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("server error") << 503 << QByteArray();
+    QTest::newRow("reply with a number beyond a double") << 200 << QByteArray(R"({"total_time":1e400})");
+}
+
 } // namespace
 
 // The coordinator, the batch controller and every service client as the application builds them, against
@@ -51,8 +60,12 @@ private slots:
 
     void uploadsMaskedSessionsAndKeepsOnlyWhatWasNotDelivered();
     void emptyBatchSendsNothing();
+    void summaryCarriesTheOffsetOfTheZoneAtRequestTime();
     void expiredTokenIsRefreshedAndTheUploadRepeated();
+    void outageKeepsTheBatchWithinTheCap_data() { addFailedUploadReplies(); }
     void outageKeepsTheBatchWithinTheCap();
+    void signOutStopsTrackingWhateverTheFinalUploadMeets_data() { addFailedUploadReplies(); }
+    void signOutStopsTrackingWhateverTheFinalUploadMeets();
     void lastingRefusalSignsTheUserOut();
 
 private:
@@ -63,6 +76,9 @@ private:
     void tick();
     // The client's requests to `path`, oldest first.
     std::vector<nlohmann::json> requestsTo(const char* path);
+    // The user information of each report of sessions dropped at the cap, oldest first.
+    QList<QVariantMap> droppedReports() const;
+    void scriptUploadReply(int status, const QByteArray& body);
     std::size_t sessionsInBatch() { return coordinator_->sessionBatchController().sessionBatch().appSessions().size(); }
 
     std::unique_ptr<FakeServiceProcess> service_;
@@ -70,6 +86,8 @@ private:
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<Configuration> configuration_;
     ManualClock clock_{QDateTime::fromString(QStringLiteral("2024-01-15T09:00:00Z"), Qt::ISODate)};
+    // The zone the machine is set to; a test may move it.
+    QTimeZone timeZone_;
     std::shared_ptr<ManualTimerProvider> timers_;
     FakeWorkspace workspace_;
     NotificationCenter musicNotifications_;
@@ -92,6 +110,7 @@ void TrackingEndToEndTest::init() {
     defaults_ = std::make_unique<UserDefaults>(dir_->filePath(QStringLiteral("settings.ini")));
     configuration_ = testConfiguration(service_->url().toString());
     timers_ = std::make_shared<ManualTimerProvider>();
+    timeZone_ = QTimeZone("Europe/Berlin");
     frontTabScript_ = std::make_shared<FakeScriptLibrary>();
     keychain_ = std::make_shared<InMemoryKeychain>();
     errorLogger_ = std::make_shared<RecordingErrorLogger>();
@@ -106,7 +125,7 @@ void TrackingEndToEndTest::init() {
                          .scriptType = [script = frontTabScript_](const QString&) { return script; },
                          .timerProvider = timers_,
                          .now = clock_.clock(),
-                         .timeZoneProvider = [] { return QTimeZone("Europe/Berlin"); },
+                         .timeZoneProvider = [this] { return timeZone_; },
                          .errorLogger = errorLogger_},
         *configuration_);
 }
@@ -152,6 +171,18 @@ std::vector<nlohmann::json> TrackingEndToEndTest::requestsTo(const char* path) {
         if (request["path"] == path)
             matching.push_back(request);
     return matching;
+}
+
+QList<QVariantMap> TrackingEndToEndTest::droppedReports() const {
+    QList<QVariantMap> dropped;
+    for (const RecordingErrorLogger::Report& report : errorLogger_->reports)
+        if (report.domain == QLatin1String("DroppedSessionsError"))
+            dropped.append(report.userInfo);
+    return dropped;
+}
+
+void TrackingEndToEndTest::scriptUploadReply(int status, const QByteArray& body) {
+    service_->scriptReply({{"path", uploadPath}, {"status", status}, {"body", body.toStdString()}});
 }
 
 void TrackingEndToEndTest::uploadsMaskedSessionsAndKeepsOnlyWhatWasNotDelivered() {
@@ -219,6 +250,17 @@ void TrackingEndToEndTest::emptyBatchSendsNothing() {
     QCOMPARE(requestsTo("/api/v1/user_activities/summary").size(), summaries + 1);
 }
 
+void TrackingEndToEndTest::summaryCarriesTheOffsetOfTheZoneAtRequestTime() {
+    signIn(); // in Berlin, in winter: one hour east
+    timeZone_ = QTimeZone("America/New_York");
+
+    QVERIFY(QCoro::waitFor(coordinator_->refreshActivitySummary()));
+
+    const std::vector<nlohmann::json> summaries = requestsTo("/api/v1/user_activities/summary");
+    QCOMPARE(text(summaries.front()["query"]), QStringLiteral("timezone_offset=3600"));
+    QCOMPARE(text(summaries.back()["query"]), QStringLiteral("timezone_offset=-18000"));
+}
+
 void TrackingEndToEndTest::expiredTokenIsRefreshedAndTheUploadRepeated() {
     workspace_.frontmost = editor;
     signIn();
@@ -240,6 +282,8 @@ void TrackingEndToEndTest::expiredTokenIsRefreshedAndTheUploadRepeated() {
 }
 
 void TrackingEndToEndTest::outageKeepsTheBatchWithinTheCap() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
     workspace_.frontmost = editor;
     signIn();
     auto& sessions = coordinator_->sessionBatchController().sessionBatch().appSessions();
@@ -249,20 +293,44 @@ void TrackingEndToEndTest::outageKeepsTheBatchWithinTheCap() {
         session->end(longAgo.addSecs(i + 1));
         sessions.insert(sessions.end() - 1, session);
     }
-    service_->scriptReply({{"path", uploadPath}, {"status", 503}});
+    scriptUploadReply(status, body);
 
     tick();
-    QTRY_COMPARE(errorLogger_->reports.size(), qsizetype(1));
+    QTRY_COMPARE(droppedReports().size(), qsizetype(1));
+    QCOMPARE(coordinator_->statsStore().consecutiveFailureCount, 1);
     QCOMPARE(sessionsInBatch(), std::size_t(SessionBatchController::retainedSessionCap));
-    const QVariantMap dropped = errorLogger_->reports.front().userInfo;
+    const QVariantMap dropped = droppedReports().front();
     QCOMPARE(dropped.value(QStringLiteral("Dropped App Sessions")).toInt(), 5);
     QCOMPARE(dropped.value(QStringLiteral("Final Tally")).toBool(), false);
 
     tick(); // the service is back
-    QTRY_COMPARE(errorLogger_->reports.size(), qsizetype(2));
-    QCOMPARE(errorLogger_->reports.back().userInfo.value(QStringLiteral("Dropped App Sessions")).toInt(), 5);
-    QCOMPARE(errorLogger_->reports.back().userInfo.value(QStringLiteral("Final Tally")).toBool(), true);
+    QTRY_COMPARE(droppedReports().size(), qsizetype(2));
+    QCOMPARE(droppedReports().back().value(QStringLiteral("Dropped App Sessions")).toInt(), 5);
+    QCOMPARE(droppedReports().back().value(QStringLiteral("Final Tally")).toBool(), true);
+    QCOMPARE(coordinator_->statsStore().consecutiveFailureCount, 0);
     QCOMPARE(sessionsInBatch(), std::size_t(1));
+}
+
+// What the final upload could not deliver is dropped with the batch, and nothing is tracked any more.
+void TrackingEndToEndTest::signOutStopsTrackingWhateverTheFinalUploadMeets() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    workspace_.frontmost = editor;
+    signIn();
+    clock_.advance(60);
+    activate(vsCode);
+    scriptUploadReply(status, body);
+
+    QCoro::waitFor(coordinator_->stopTrackingAndFlush());
+
+    QCOMPARE(requestsTo(uploadPath).size(), std::size_t(1));
+    QCOMPARE(sessionsInBatch(), std::size_t(0));
+    QCOMPARE(coordinator_->isUploadInFlight(), false);
+    clock_.advance(60);
+    activate(editor);
+    QCOMPARE(sessionsInBatch(), std::size_t(0));
+    tick();
+    QCOMPARE(requestsTo(uploadPath).size(), std::size_t(1));
 }
 
 void TrackingEndToEndTest::lastingRefusalSignsTheUserOut() {

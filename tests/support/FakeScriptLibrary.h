@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <exception>
 
 namespace tarnwell::testing {
 
@@ -15,8 +16,8 @@ public:
     std::optional<ScriptErrorInfo> errorInfo;
     // What execute returns.
     std::shared_ptr<ScriptLibraryResponseProtocol> reply;
-    // When set, compile and execute throw it instead.
-    std::optional<ScriptExecutionError> thrownError;
+    // When set, compile and execute throw it instead: our own error type or anything else.
+    std::exception_ptr thrownError;
 
     std::atomic<int> compileCount = 0;
     std::atomic<int> executeCount = 0;
@@ -38,7 +39,7 @@ private:
     void run(std::optional<ScriptErrorInfo>& info) {
         lastThread = QThread::currentThread();
         if (thrownError)
-            throw *thrownError;
+            std::rethrow_exception(thrownError);
         info = errorInfo;
     }
 };

@@ -4,11 +4,19 @@
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTest>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 namespace tarnwell::testing {
 
 FakeServiceProcess::FakeServiceProcess() {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes never reaches the destructor; the service then goes with it instead of holding the test's
+    // output open for ctest until the time-out.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fake-service"),
                    {QStringLiteral("--port"), QStringLiteral("0")});
     // The first line names the port it chose.
@@ -21,6 +29,17 @@ FakeServiceProcess::FakeServiceProcess() {
 }
 
 FakeServiceProcess::~FakeServiceProcess() {
+    const QStringList unexpected = isRunning() ? takeViolations() : QStringList();
+    if (!unexpected.isEmpty()) {
+        const QString message =
+            QStringLiteral("the fake service saw requests the client may not send:\n") + unexpected.join('\n');
+        // Outside a test function (an object that QML deletes later, or one that outlives the test run) a failure
+        // would count for nothing: the run stops instead.
+        if (QTest::currentTestFunction())
+            QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+        else
+            qFatal("%s", qPrintable(message));
+    }
     process_.kill();
     process_.waitForFinished();
 }
@@ -39,6 +58,20 @@ void FakeServiceProcess::expireTokens() {
 
 nlohmann::json FakeServiceProcess::requests() {
     return nlohmann::json::parse(control("GET", QStringLiteral("/_control/requests")).toStdString());
+}
+
+QStringList FakeServiceProcess::takeViolations() {
+    const nlohmann::json logged = nlohmann::json::parse(
+        control("GET", QStringLiteral("/_control/violations")).toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (!logged.is_array())
+        return {QStringLiteral("the fake service did not answer for its violations: it stopped")};
+    QStringList taken;
+    for (auto violation = logged.begin() + violationsTaken_; violation != logged.end(); ++violation)
+        taken.append(QString::fromStdString((*violation)["method"].get<std::string>() + " " +
+                                            (*violation)["path"].get<std::string>() + ": " +
+                                            (*violation)["violation"].get<std::string>()));
+    violationsTaken_ = qsizetype(logged.size());
+    return taken;
 }
 
 QByteArray FakeServiceProcess::control(const QByteArray& method, const QString& path, const QByteArray& body) {

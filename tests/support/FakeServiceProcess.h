@@ -8,7 +8,9 @@
 
 namespace tarnwell::testing {
 
-// tools/fake-service running on a free loopback port for the life of this object, with its control interface.
+// tools/fake-service running on a free loopback port for the life of this object, with its control interface. The
+// service checks every request the client sends; a violation that the test did not take (takeViolations) fails the
+// running test when this object goes. Lives on the test's thread.
 class FakeServiceProcess {
 public:
     // The demo account the service knows.
@@ -26,14 +28,19 @@ public:
     // "delay_ms", "location", "headers" (an object of header names and values).
     void scriptReply(const nlohmann::json& reply);
     void expireTokens();
-    // Every request of the client, oldest first: "method", "path", "query", "headers", "body".
+    // Every request of the client, oldest first: "method", "path", "query", "headers", "body", "violations".
     nlohmann::json requests();
+    // The violations logged since the last call, oldest first, each "<method> <path>: <what is wrong>". A test that
+    // sends a malformed request on purpose takes the violations it expects here and checks them.
+    QStringList takeViolations();
 
 private:
     QByteArray control(const QByteArray& method, const QString& path, const QByteArray& body = {});
 
     QProcess process_;
     int port_ = 0;
+    // How many of the service's violations takeViolations has handed out.
+    qsizetype violationsTaken_ = 0;
     QNetworkAccessManager manager_;
 };
 

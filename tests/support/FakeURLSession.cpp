@@ -30,6 +30,16 @@ URLSessionResult FakeURLSession::transportFailure() {
 void FakeURLSession::completeNext() {
     CompletionHandler deliver = std::move(waiting_.front());
     waiting_.pop_front();
+    answer(deliver);
+}
+
+void FakeURLSession::completeLatest() {
+    CompletionHandler deliver = std::move(waiting_.back());
+    waiting_.pop_back();
+    answer(deliver);
+}
+
+void FakeURLSession::answer(const CompletionHandler& deliver) {
     URLSessionResult result = transportFailure();
     if (!replies_.empty()) {
         result = std::move(replies_.front());

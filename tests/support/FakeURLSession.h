@@ -27,6 +27,9 @@ public:
     void enqueue(URLSessionResult result) { replies_.push_back(std::move(result)); }
     // Answers the oldest waiting request with the next scripted result; a transport failure when none is left.
     void completeNext();
+    // Answers the newest waiting request instead, leaving the older ones waiting: a slow reply overtaken by a later
+    // request's.
+    void completeLatest();
     std::size_t waiting() const { return waiting_.size(); }
 
     QCoro::Task<URLSessionResult> upload(URLRequest request, QByteArray body,
@@ -38,6 +41,7 @@ public:
 
 private:
     void start(Sent request, CompletionHandler deliver);
+    void answer(const CompletionHandler& deliver);
 
     std::deque<URLSessionResult> replies_;
     std::deque<CompletionHandler> waiting_;

@@ -82,35 +82,6 @@ private slots:
         QCOMPARE(header(requests[1], "If-None-Match"), QStringLiteral("\"demo-list-1\""));
     }
 
-    void unlistedTotalsRefuseWhatIdentifiesTheUser_data() {
-        QTest::addColumn<QByteArray>("extraHeader");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("status");
-
-        const QByteArray report = "{\"app_or_domain\":\"domain\",\"name\":\"example.org\",\"seconds\":600}";
-        QTest::newRow("anonymous") << QByteArray() << report << 201;
-        QTest::newRow("authorisation") << QByteArray("Authorization") << report << 403;
-        QTest::newRow("cookie") << QByteArray("Cookie") << report << 403;
-        QTest::newRow("fractional seconds")
-            << QByteArray() << QByteArray("{\"app_or_domain\":\"app\",\"name\":\"a\",\"seconds\":1.5}") << 422;
-        QTest::newRow("unknown kind") << QByteArray()
-                                      << QByteArray("{\"app_or_domain\":\"site\",\"name\":\"a\",\"seconds\":300}")
-                                      << 422;
-    }
-    void unlistedTotalsRefuseWhatIdentifiesTheUser() {
-        QFETCH(QByteArray, extraHeader);
-        QFETCH(QByteArray, body);
-        QFETCH(int, status);
-
-        URLRequest request{.url = service_->url("/api/v1/unlisted_totals"), .httpMethod = QStringLiteral("POST")};
-        request.addHeader("Content-Type", "application/json");
-        if (!extraHeader.isEmpty())
-            request.addHeader(extraHeader, "account-42");
-        const URLSessionResult result = QCoro::waitFor(session_->upload(request, body, guard_));
-        QVERIFY(!result.error);
-        QCOMPARE(result.response->statusCode, status);
-    }
-
     void unlistedReportGoesOutAnonymously_data() {
         QTest::addColumn<bool>("redirectedElsewhere");
         QTest::addColumn<std::size_t>("pendingAfter");

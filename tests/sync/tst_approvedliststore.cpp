@@ -149,6 +149,8 @@ private slots:
         const auto cases = {std::pair("server error", FakeURLSession::http(500)),
                             std::pair("transport failure", FakeURLSession::transportFailure()),
                             std::pair("refused list", FakeURLSession::http(200, R"({"sites":{"ABC":{}},"apps":{}})")),
+                            std::pair("number beyond a double",
+                                      FakeURLSession::http(200, R"({"sites":{},"apps":{},"version":1e400})")),
                             std::pair("redirect left standing", FakeURLSession::http(302))};
         for (const auto& [name, reply] : cases) {
             QTest::addRow("%s, list held", name) << reply << true;
@@ -203,13 +205,24 @@ private slots:
         QCOMPARE(fixture.store.nextRefreshAt(), fixture.clock.now().addSecs(86400));
     }
 
-    void corruptCacheIsIgnoredAndReplaced() {
-        StoreFixture fixture;
-        fixture.writeCacheFile("not json");
+    void corruptCacheIsIgnoredAndReplaced_data() {
+        QTest::addColumn<QByteArray>("content");
 
-        fixture.refresh(FakeURLSession::http(500));
+        QTest::newRow("not JSON") << QByteArray("not json");
+        QTest::newRow("envelope with a number beyond a double")
+            << QByteArray(R"({"body":"e30=","written":1e400})");
+        QTest::newRow("list with a number beyond a double")
+            << CachedApprovedList{std::nullopt, R"({"sites":{},"apps":{},"version":-1e400})"}.encode();
+    }
+    void corruptCacheIsIgnoredAndReplaced() {
+        QFETCH(QByteArray, content);
+
+        StoreFixture fixture;
+        fixture.writeCacheFile(content);
+
+        QCOMPARE(fixture.refresh(FakeURLSession::http(500)), std::size_t(1));
         QCOMPARE(fixture.store.current(), std::nullopt);
-        fixture.refresh(listReply("\"v2\""));
+        QCOMPARE(fixture.refresh(listReply("\"v2\"")), std::size_t(1));
         QCOMPARE(fixture.cacheFile(), (CachedApprovedList{QStringLiteral("\"v2\""), listBody()}));
     }
 

@@ -42,7 +42,10 @@ private slots:
     void refusedCrossOriginRedirectEndsWithTheRedirect_data();
     void refusedCrossOriginRedirectEndsWithTheRedirect();
     void sameOriginRedirectChangingMethodIsRefused();
+    void sameOriginRedirectIsFollowed_data();
     void sameOriginRedirectIsFollowed();
+    void everyHopIsAskedOfTheGuard();
+    void redirectLoopEndsAfterTheHopLimit();
     void uploadTaskWaitsForResume();
     void connectionRefusedIsATransportError();
     void replyHeadersAreReadWithoutRegardToCase();
@@ -90,9 +93,10 @@ void TestQtURLSession::uploadSendsRequestAsBuilt() {
 }
 
 void TestQtURLSession::errorStatusIsAReplyNotATransportError() {
-    const URLSessionResult result = QCoro::waitFor(session_->data(
-        URLRequest{.url = service_->url(QStringLiteral("/api/v1/user_activities/summary")), .httpMethod = "GET"},
-        guard_));
+    URLRequest request{.url = service_->url(QStringLiteral("/api/v1/user_activities/summary?timezone_offset=0")),
+                       .httpMethod = "GET"};
+    request.addHeader("Authorization", "Bearer unknown-token");
+    const URLSessionResult result = QCoro::waitFor(session_->data(request, guard_));
 
     QVERIFY(!result.error);
     QCOMPARE(result.response->statusCode, 401);
@@ -109,56 +113,111 @@ void TestQtURLSession::refusedCrossOriginRedirectEndsWithTheRedirect_data() {
 void TestQtURLSession::refusedCrossOriginRedirectEndsWithTheRedirect() {
     QFETCH(int, status);
     const QUrl target = foreign_->url(QStringLiteral("/collect"));
-    service_->scriptReply(
-        {{"path", "/oauth/token"}, {"status", status}, {"location", target.toString().toStdString()}});
+    service_->scriptReply({{"path", "/form"}, {"status", status}, {"location", target.toString().toStdString()}});
 
     const URLSessionResult result =
-        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/oauth/token"))), "{}", guard_));
+        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/form"))), "{}", guard_));
 
     QVERIFY(!result.error);
     QCOMPARE(result.response->statusCode, status);
     QCOMPARE(foreign_->requests().size(), std::size_t(0));
     QCOMPARE(logger_->reports.size(), 1);
-    QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("Path")), QStringLiteral("/oauth/token"));
+    QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("Path")), QStringLiteral("/form"));
     QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("To Origin")),
              QStringLiteral("http://127.0.0.1:%1").arg(target.port()));
 }
 
 void TestQtURLSession::sameOriginRedirectChangingMethodIsRefused() {
-    service_->scriptReply({{"path", "/oauth/token"}, {"status", 303}, {"location", "/landing"}});
+    service_->scriptReply({{"path", "/form"}, {"status", 303}, {"location", "/landing"}});
 
     const URLSessionResult result =
-        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/oauth/token"))), "{}", guard_));
+        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/form"))), "{}", guard_));
 
     QCOMPARE(result.response->statusCode, 303);
     QCOMPARE(service_->requests().size(), std::size_t(1));
     QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("To Method")), QStringLiteral("GET"));
 }
 
-void TestQtURLSession::sameOriginRedirectIsFollowed() {
-    // The scripted reply is used up by the first request, so the followed one gets the service's own answer. The
-    // redirect closes its connection: Qt 6.4 now and then fails to repeat a request with a body on a connection kept
-    // alive after a redirect (an unknown network error), which is Qt's to mend, not this session's.
-    service_->scriptReply({{"path", "/oauth/token"},
-                           {"status", 307},
-                           {"location", "/oauth/token"},
-                           {"headers", {{"Connection", "close"}}}});
+void TestQtURLSession::sameOriginRedirectIsFollowed_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
 
-    const URLSessionResult result = QCoro::waitFor(session_->upload(
-        post(service_->url(QStringLiteral("/oauth/token"))),
-        R"({"grant_type":"password","client_id":"tarnwell-desktop","client_secret":"fake-service-secret",)"
-        R"("email":"demo@tarnwell.test","password":"tarnwell-demo"})",
-        guard_));
+    QTest::newRow("POST, 307") << QStringLiteral("POST") << 307 << QByteArray(R"({"batch":1})");
+    QTest::newRow("POST, 308") << QStringLiteral("POST") << 308 << QByteArray(R"({"batch":2})");
+    QTest::newRow("GET, 302") << QStringLiteral("GET") << 302 << QByteArray();
+    QTest::newRow("GET, 301") << QStringLiteral("GET") << 301 << QByteArray();
+}
+
+void TestQtURLSession::sameOriginRedirectIsFollowed() {
+    QFETCH(QString, method);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    // The service keeps its connections alive across the redirects, and the target is another path, so a request
+    // sent again to where it started (instead of to the target) gets the service's 404 there. Qt 6.4 following
+    // such redirects by itself does that now and then; a run of requests shows it.
+    constexpr int requestCount = 20;
+    for (int i = 0; i < requestCount; ++i) {
+        service_->scriptReply({{"path", "/start"}, {"status", status}, {"location", "/target"}});
+        service_->scriptReply(
+            {{"path", "/target"}, {"status", 200}, {"body", "{\"reached\":" + std::to_string(i) + "}"}});
+    }
+    URLRequest request = post(service_->url(QStringLiteral("/start")));
+    request.httpMethod = method;
+
+    for (int i = 0; i < requestCount; ++i) {
+        const URLSessionResult result = QCoro::waitFor(
+            method == QLatin1String("GET") ? session_->data(request, guard_) : session_->upload(request, body, guard_));
+        QVERIFY2(!result.error, qPrintable(result.error ? result.error->description : QString()));
+        QCOMPARE(result.response->statusCode, 200);
+        QCOMPARE(result.response->url, service_->url(QStringLiteral("/target")));
+        QCOMPARE(result.data, QByteArray::fromStdString("{\"reached\":" + std::to_string(i) + "}"));
+    }
+
+    // Each request went to its start and then to the target, with its method, body and credentials.
+    const nlohmann::json logged = service_->requests();
+    QCOMPARE(logged.size(), std::size_t(2 * requestCount));
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        QCOMPARE(field(logged[i], "path"), i % 2 == 0 ? QStringLiteral("/start") : QStringLiteral("/target"));
+        QCOMPARE(field(logged[i], "method"), method);
+        QCOMPARE(field(logged[i], "body").toUtf8(), body);
+        QCOMPARE(header(logged[i], "Authorization"), QStringLiteral("Bearer secret-token"));
+    }
+    QVERIFY(logger_->reports.isEmpty());
+}
+
+void TestQtURLSession::everyHopIsAskedOfTheGuard() {
+    // The first hop stays on the origin; the second would take the request elsewhere.
+    const QUrl elsewhere = foreign_->url(QStringLiteral("/collect"));
+    service_->scriptReply({{"path", "/start"}, {"status", 307}, {"location", "/middle"}});
+    service_->scriptReply({{"path", "/middle"}, {"status", 307}, {"location", elsewhere.toString().toStdString()}});
+
+    const URLSessionResult result =
+        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/start"))), "{}", guard_));
 
     QVERIFY(!result.error);
-    QCOMPARE(result.response->statusCode, 200);
-    QVERIFY(result.data.contains("access_token"));
-    const nlohmann::json logged = service_->requests();
-    QCOMPARE(logged.size(), std::size_t(2));
-    QCOMPARE(field(logged[1], "method"), QStringLiteral("POST"));
-    QCOMPARE(field(logged[1], "body"), field(logged[0], "body"));
-    QCOMPARE(header(logged[1], "Authorization"), QStringLiteral("Bearer secret-token"));
-    QVERIFY(logger_->reports.isEmpty());
+    QCOMPARE(result.response->statusCode, 307);
+    QCOMPARE(result.response->url, service_->url(QStringLiteral("/middle")));
+    QCOMPARE(service_->requests().size(), std::size_t(2));
+    QCOMPARE(foreign_->requests().size(), std::size_t(0));
+    // The hop is reported as one of the request as it was made.
+    QCOMPARE(logger_->reports.size(), 1);
+    QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("Path")), QStringLiteral("/start"));
+    QCOMPARE(logger_->reports[0].userInfo.value(QStringLiteral("To Origin")),
+             QStringLiteral("http://127.0.0.1:%1").arg(elsewhere.port()));
+}
+
+void TestQtURLSession::redirectLoopEndsAfterTheHopLimit() {
+    for (int i = 0; i <= QtURLSession::maximumRedirects + 1; ++i)
+        service_->scriptReply({{"path", "/loop"}, {"status", 307}, {"location", "/loop"}});
+
+    const URLSessionResult result =
+        QCoro::waitFor(session_->upload(post(service_->url(QStringLiteral("/loop"))), "{}", guard_));
+
+    QVERIFY(result.error);
+    QCOMPARE(result.error->code, QNetworkReply::TooManyRedirectsError);
+    QVERIFY(!result.response);
+    QCOMPARE(service_->requests().size(), std::size_t(QtURLSession::maximumRedirects + 1));
 }
 
 void TestQtURLSession::uploadTaskWaitsForResume() {
@@ -232,10 +291,10 @@ void TestQtURLSession::observerIsToldOfEveryFinishedRequest() {
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
-    const QUrl failing = service_->url(QStringLiteral("/api/v1/user_activities"));
-    const QUrl redirected = service_->url(QStringLiteral("/oauth/token"));
-    service_->scriptReply({{"path", "/api/v1/user_activities"}, {"status", 503}});
-    service_->scriptReply({{"path", "/oauth/token"},
+    const QUrl failing = service_->url(QStringLiteral("/upload"));
+    const QUrl redirected = service_->url(QStringLiteral("/form"));
+    service_->scriptReply({{"path", "/upload"}, {"status", 503}});
+    service_->scriptReply({{"path", "/form"},
                            {"status", 302},
                            {"location", foreign_->url(QStringLiteral("/x")).toString().toStdString()}});
 

@@ -43,6 +43,7 @@ private slots:
     void undecodableReplyFailsWithDecoderError_data();
     void undecodableReplyFailsWithDecoderError();
     void usesRefreshTokenInMemoryWhenKeychainHasNone();
+    void refreshAfterAFailedSaveSendsTheTokenInMemory();
     void withoutAnyRefreshTokenSendsNothing();
     void replyAfterSignOutStoresNothing();
 };
@@ -143,6 +144,21 @@ void TestRefreshTokenController::usesRefreshTokenInMemoryWhenKeychainHasNone() {
     fixture.refresh();
 
     QVERIFY(fixture.session->sent.back().body->contains(R"("refresh_token":"in memory")"));
+}
+
+void TestRefreshTokenController::refreshAfterAFailedSaveSendsTheTokenInMemory() {
+    RefreshFixture fixture;
+    fixture.keychain->refusesSaves = true;
+    fixture.session->enqueue(FakeURLSession::http(
+        200, R"({"access_token":"new access","refresh_token":"new refresh","created_at":1,"expires_in":2})"));
+    QVERIFY(std::holds_alternative<QString>(fixture.refresh()));
+    // The keychain still holds the token that refresh used up.
+    QCOMPARE(fixture.keychain->item(refreshItem), QByteArray("old refresh"));
+    fixture.session->enqueue(FakeURLSession::http(400));
+
+    fixture.refresh();
+
+    QVERIFY(fixture.session->sent.back().body->contains(R"("refresh_token":"new refresh")"));
 }
 
 void TestRefreshTokenController::withoutAnyRefreshTokenSendsNothing() {

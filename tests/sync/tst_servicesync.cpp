@@ -19,9 +19,11 @@ namespace {
 
 constexpr char refreshItem[] = "pellimoApiRefreshToken";
 
-const QByteArray batch = R"({"timezone_offset":3600,"user_activities":[{"id":"0b5c9a6e-1f3e-4d7a-9a51-5d8c2b7e0f11",)"
-                         R"("start_time":"2024-03-05 10:00:00","end_time":"2024-03-05 10:10:00",)"
-                         R"("web_sessions_attributes":[],"desktop_app_attributes":{"name":"Editor"}}]})";
+// Ten minutes of an application that the category list lacks, written as the client writes it.
+const QByteArray batch =
+    R"({"timezone_offset":3600,"user_activities":[{"start_time":"2024-03-05 10:00:00","end_time":"2024-03-05 10:10:00",)"
+    R"("web_sessions_attributes":[],"id":"0b5c9a6e-1f3e-4d7a-9a51-5d8c2b7e0f11",)"
+    R"("desktop_app_attributes":{"app_name":"Unlisted apps","app_identifier":"unlisted.app"}}]})";
 
 QStringList paths(const nlohmann::json& requests) {
     QStringList list;
@@ -73,8 +75,8 @@ void TestServiceSync::init() {
     session_ = std::make_shared<QtURLSession>();
     auth_ = std::make_shared<AuthController>(keychain_, *defaults_, session_, *configuration_);
     errorLogger_ = std::make_shared<RecordingErrorLogger>();
-    dispatcher_ = std::make_unique<SessionBatchAPIDispatcher>(auth_, *configuration_, systemNow,
-                                                              QTimeZone::systemTimeZone(), errorLogger_);
+    dispatcher_ = std::make_unique<SessionBatchAPIDispatcher>(
+        auth_, *configuration_, systemNow, [] { return QTimeZone::systemTimeZone(); }, errorLogger_);
 }
 
 void TestServiceSync::cleanup() {
@@ -128,8 +130,11 @@ void TestServiceSync::spentRefreshTokenIsRefused() {
     RefreshTokenController refresher(auth_, *configuration_);
     QVERIFY(std::holds_alternative<QString>(QCoro::waitFor(refresher.refreshToken())));
 
+    // The next start finds only the spent token, in the keychain.
     keychain_->setItem(refreshItem, spent);
-    const RefreshResult again = QCoro::waitFor(refresher.refreshToken());
+    RefreshTokenController restarted(std::make_shared<AuthController>(keychain_, *defaults_, session_, *configuration_),
+                                     *configuration_);
+    const RefreshResult again = QCoro::waitFor(restarted.refreshToken());
 
     QCOMPARE(std::get<AuthenticationError>(again).errorCase(), AuthenticationError::invalidLoginDetails);
 }

@@ -1,6 +1,7 @@
 #include "sync/activity/SessionBatchAPIDispatcher.h"
 #include "sync/auth/AuthController.h"
 #include "sync/network/CrossHostRedirectGuard.h"
+#include "tests/support/FakeUserActivityController.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingErrorLogger.h"
 #include "tests/support/ServiceClientFixture.h"
@@ -53,8 +54,8 @@ public:
             keychain->setItem(refreshItem, "spare");
         }
         auth = std::make_shared<AuthController>(keychain, defaults, session, *configuration);
-        dispatcher = std::make_unique<SessionBatchAPIDispatcher>(auth, *configuration, clock.clock(),
-                                                                 QTimeZone("America/New_York"), errorLogger);
+        dispatcher = std::make_unique<SessionBatchAPIDispatcher>(
+            auth, *configuration, clock.clock(), [] { return QTimeZone("America/New_York"); }, errorLogger);
     }
 
     APIUploadResult upload() { return QCoro::waitFor(dispatcher->uploadSessionBatch("{\"batch\":1}", session)); }
@@ -75,6 +76,7 @@ private slots:
     void retriesOnceAfterRefresh();
     void secondUnauthorisedGivesUp();
     void refreshFailureStillRetries();
+    void noRetryAfterAChangeOfAccount();
 
     void undecodableReplyIsReported_data();
     void undecodableReplyIsReported();
@@ -207,6 +209,39 @@ void TestSessionBatchAPIDispatcher::refreshFailureStillRetries() {
 
     QVERIFY(!failure(fixture.upload()));
     QCOMPARE(authorization(fixture.session->sent[2]), QByteArray("Bearer stale"));
+}
+
+void TestSessionBatchAPIDispatcher::noRetryAfterAChangeOfAccount() {
+    for (const bool upload : {true, false}) {
+        DispatcherFixture fixture;
+        FakeUserActivityController tracking;
+        fixture.session->holdsReplies = true;
+        auto sending = upload ? fixture.dispatcher->uploadSessionBatch("{\"batch\":1}", fixture.session)
+                              : fixture.dispatcher->fetchActivitySummary(fixture.session);
+        fixture.session->enqueue(FakeURLSession::http(401));
+        fixture.session->completeNext();
+        QTRY_COMPARE(fixture.session->waiting(), std::size_t(1)); // the refresh
+
+        // While the refresh is slow, the user signs out and another one signs in.
+        fixture.auth->logOut();
+        auto signingIn = fixture.auth->logIn(QStringLiteral("grace@example.com"), QStringLiteral("pw"), tracking);
+        fixture.session->enqueue(FakeURLSession::http(
+            200, R"({"access_token":"grace","refresh_token":"grace refresh","created_at":1,"expires_in":2})"));
+        fixture.session->completeLatest();
+        QVERIFY(std::holds_alternative<QString>(QCoro::waitFor(signingIn)));
+        // The refresh ends after all; a retry would be answered at once.
+        fixture.session->holdsReplies = false;
+        fixture.session->enqueue(FakeURLSession::http(200, refreshed));
+        fixture.session->enqueue(FakeURLSession::http(200, "{}"));
+        fixture.session->completeNext();
+
+        QCOMPARE(failure(QCoro::waitFor(sending)), APIFailureReason{APIFailureReason::notAuthenticated});
+        // The first account's request went out once, and never with the new account's token.
+        const char* call = upload ? "upload" : "data";
+        const auto requests = std::ranges::count_if(
+            fixture.session->sent, [call](const auto& sent) { return QByteArrayView(sent.call) == call; });
+        QCOMPARE(requests, 1);
+    }
 }
 
 void TestSessionBatchAPIDispatcher::undecodableReplyIsReported_data() {

@@ -690,9 +690,22 @@ private slots:
         QCOMPARE(UnlistedTimeReporter::defaultRandomIndex(1), 0);
     }
 
+    void corruptFileGivesTheEmptyState_data() {
+        QTest::addColumn<QByteArray>("content");
+
+        QTest::newRow("report without its kind") << QByteArray(R"({"sites":{},"apps":{},"pending":[{"name":"a.org"}]})");
+        QTest::newRow("not JSON") << QByteArray(R"({"sites":{},"apps":{},"pending":[)");
+        QTest::newRow("date beyond a double") << QByteArray(R"({"periodStart":1e400,"sites":{},"apps":{},"pending":[]})");
+        QTest::newRow("tally beyond a double")
+            << QByteArray(R"({"sites":{"alpha.org":-1e400},"apps":{},"pending":[]})");
+        QTest::newRow("ignored key beyond a double")
+            << QByteArray(R"({"sites":{},"apps":{},"pending":[],"version":1e400})");
+    }
     void corruptFileGivesTheEmptyState() {
+        QFETCH(QByteArray, content);
+
         ReporterFixture fixture;
-        fixture.writeFile("{\"sites\":{},\"apps\":{},\"pending\":[{\"name\":\"alpha.org\"}]}");
+        fixture.writeFile(content);
         fixture.reporter->start();
         QCOMPARE(fixture.state(), State{});
         QVERIFY(QFile::exists(fixture.filePath)); // replaced by the next save

@@ -4,6 +4,7 @@
 #include "tests/support/FakeApprovedListStore.h"
 #include "tests/support/FakeAuthController.h"
 #include "tests/support/FakeUnlistedTimeReporter.h"
+#include "tests/support/Gate.h"
 #include "tests/support/InMemoryKeychain.h"
 #include "tests/support/QueuedWork.h"
 #include "tests/support/RecordingErrorLogger.h"
@@ -26,6 +27,7 @@ struct App {
 };
 const App mail{QStringLiteral("Mail"), QStringLiteral("com.apple.mail")};
 const App notes{QStringLiteral("Notes"), QStringLiteral("com.apple.Notes")};
+const App safari{QStringLiteral("Safari"), QStringLiteral("com.apple.Safari")};
 
 // A report of sessions lost at the retained-session cap, as the error logger received it.
 struct DroppedReport {
@@ -103,9 +105,9 @@ public:
     ActivityStatsStore& stats() { return controller->statsStore(); }
     SessionBatchProtocol& batch() { return controller->sessionBatchController().sessionBatch(); }
 
-    // Starts with Mail frontmost and lets the summary refresh of the start run.
-    void start() {
-        harness.workspace.frontmost = RunningApplication{mail.name, mail.bundleIdentifier};
+    // Starts with the application (Mail unless told) frontmost and lets the summary refresh of the start run.
+    void start(const App& frontmost = mail) {
+        harness.workspace.frontmost = RunningApplication{frontmost.name, frontmost.bundleIdentifier};
         controller->startTracking();
         runQueuedWork();
     }
@@ -244,6 +246,54 @@ private slots:
         QCOMPARE(fixture.reporter->records.size(), std::size_t(1));
         QCOMPARE(names(fixture.reporter->records.front()), QStringList{mail.bundleIdentifier});
         QVERIFY(!fixture.controller->isUploadInFlight());
+    }
+
+    // The usual upload: the browser is still frontmost, and the web sessions it finished go out and leave it while
+    // it stays open.
+    void finishedWebSessionsOfAnOpenBrowserSessionAreDelivered() {
+        CoordinatorFixture fixture;
+        fixture.start(safari);
+        const auto browserSession = fixture.batch().appSessions().front();
+        const QDateTime start = fixture.harness.clock.now();
+        const auto finished = std::make_shared<WebSession>(QStringLiteral("example.com"), start);
+        finished->end(start.addSecs(40));
+        const auto open = std::make_shared<WebSession>(QStringLiteral("example.org"), start.addSecs(40));
+        browserSession->webSessions() = {finished, open};
+        fixture.harness.advance(60);
+
+        fixture.tick();
+
+        QCOMPARE(fixture.dispatcher->count(Call::upload), std::size_t(1));
+        QCOMPARE(fixture.batch().appSessions(), SessionBatchProtocol::AppSessions{browserSession});
+        QVERIFY(browserSession->isActive());
+        QCOMPARE(browserSession->webSessions(), AppSessionProtocol::WebSessions{open});
+        QCOMPARE(fixture.reporter->records.size(), std::size_t(1));
+        QCOMPARE(names(fixture.reporter->records.front()), QStringList{QStringLiteral("example.com")});
+    }
+
+    // The category list is refreshed before the batch is encoded, so the upload names what the fresh list allows.
+    void tickUploadsAfterTheCategoryListRefresh() {
+        CoordinatorFixture fixture;
+        fixture.start();
+        fixture.switchToNotes();
+        Gate refresh;
+        fixture.lists->refreshGate = &refresh;
+        const int refreshes = fixture.lists->refreshes;
+
+        fixture.tick();
+        QCOMPARE(fixture.lists->refreshes, refreshes + 1);
+        QCOMPARE(fixture.dispatcher->count(Call::upload), std::size_t(0));
+
+        ApprovedList list;
+        list.apps.insert(hashedName(mail.bundleIdentifier), {std::nullopt, false});
+        fixture.lists->list = list;
+        refresh.open();
+        runQueuedWork();
+
+        QCOMPARE(fixture.dispatcher->count(Call::upload), std::size_t(1));
+        const nlohmann::json mailSession = fixture.lastUploadBody().at("user_activities").at(0);
+        QCOMPARE(mailSession.at("desktop_app_attributes").at("app_identifier").get<std::string>(),
+                 mail.bundleIdentifier.toStdString());
     }
 
     // Every date of one body carries the offset current when it is encoded, also for a session that began before a

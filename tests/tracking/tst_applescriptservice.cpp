@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <stdexcept>
+
 using namespace tarnwell;
 using namespace tarnwell::testing;
 
@@ -34,6 +36,12 @@ std::optional<int> errorNumber(const ReportableError& error) {
     return scriptError ? scriptError->errorNumber : std::nullopt;
 }
 
+// What the script throws instead of filling in the error information.
+enum class Thrown { nothing, scriptError, standardException, otherValue };
+
+// The number our own thrown error carries.
+constexpr int thrownNumber = -2700;
+
 } // namespace
 
 class AppleScriptServiceTest : public QObject {
@@ -47,17 +55,43 @@ class AppleScriptServiceTest : public QObject {
     void prepareScript() {
         QFETCH(bool, fails);
         QFETCH(std::optional<int>, number);
-        QFETCH(bool, throws);
+        QFETCH(Thrown, thrown);
         if (fails)
             script->errorInfo = ScriptErrorInfo{number, ScriptErrorRange{3, 4}};
-        if (throws)
-            script->thrownError.emplace("Thrown", -2700, std::nullopt);
+        switch (thrown) {
+        case Thrown::nothing:
+            break;
+        case Thrown::scriptError:
+            script->thrownError = std::make_exception_ptr(ScriptExecutionError("Thrown", thrownNumber, std::nullopt));
+            break;
+        case Thrown::standardException:
+            script->thrownError = std::make_exception_ptr(std::runtime_error("bridge failed"));
+            break;
+        case Thrown::otherValue:
+            script->thrownError = std::make_exception_ptr(42);
+            break;
+        }
     }
 
     void addFailureColumns() {
         QTest::addColumn<bool>("fails");
         QTest::addColumn<std::optional<int>>("number");
-        QTest::addColumn<bool>("throws");
+        QTest::addColumn<Thrown>("thrown");
+    }
+
+    // The number the error passed on or reported carries: our own thrown error keeps its own, an error of any
+    // other kind has none.
+    static std::optional<int> expectedNumber(Thrown thrown, std::optional<int> number) {
+        switch (thrown) {
+        case Thrown::nothing:
+            return number;
+        case Thrown::scriptError:
+            return thrownNumber;
+        case Thrown::standardException:
+        case Thrown::otherValue:
+            return std::nullopt;
+        }
+        return number;
     }
 
 private slots:
@@ -76,19 +110,26 @@ private slots:
         const std::optional<int> none;
         const std::optional<QString> noText;
         const QString url = "https://example.com/";
-        QTest::newRow("success with text") << false << none << false << true << std::optional(url) << false << "";
-        QTest::newRow("success without a value") << false << none << false << true << noText << false << "";
-        QTest::newRow("success without a reply") << false << none << false << false << noText << false << "";
+        const Thrown nothing = Thrown::nothing;
+        QTest::newRow("success with text") << false << none << nothing << true << std::optional(url) << false << "";
+        QTest::newRow("success without a value") << false << none << nothing << true << noText << false << "";
+        QTest::newRow("success without a reply") << false << none << nothing << false << noText << false << "";
         for (const int expected : {-600, -609, -1708, -1712, -1719, -1743})
             QTest::addRow("expected %d", expected)
-                << true << std::optional(expected) << false << false << noText << false << "ScriptExecutionError";
+                << true << std::optional(expected) << nothing << false << noText << false << "ScriptExecutionError";
         QTest::newRow("unexpected -1728")
-            << true << std::optional(-1728) << false << false << noText << true << "ScriptExecutionError";
+            << true << std::optional(-1728) << nothing << false << noText << true << "ScriptExecutionError";
         QTest::newRow("no number is never expected")
-            << true << none << false << false << noText << true << "ScriptExecutionError";
+            << true << none << nothing << false << noText << true << "ScriptExecutionError";
         QTest::newRow("filled dictionary with a reply fails")
-            << true << std::optional(-1728) << false << true << std::optional(url) << true << "ScriptExecutionError";
-        QTest::newRow("thrown error") << false << none << true << false << noText << true << "ScriptExecutionError";
+            << true << std::optional(-1728) << nothing << true << std::optional(url) << true << "ScriptExecutionError";
+        QTest::newRow("thrown script error")
+            << false << none << Thrown::scriptError << false << noText << true << "ScriptExecutionError";
+        // A failure of any other kind still ends the query, as an execution error without a number.
+        QTest::newRow("thrown standard exception")
+            << false << none << Thrown::standardException << false << noText << true << "ScriptExecutionError";
+        QTest::newRow("thrown value of another type")
+            << false << none << Thrown::otherValue << false << noText << true << "ScriptExecutionError";
     }
     void execute() {
         QFETCH(bool, hasReply);
@@ -96,7 +137,7 @@ private slots:
         QFETCH(bool, reported);
         QFETCH(QString, errorDomain);
         QFETCH(std::optional<int>, number);
-        QFETCH(bool, throws);
+        QFETCH(Thrown, thrown);
         prepareScript();
         if (hasReply)
             script->reply = std::make_shared<ScriptReply>(replyText);
@@ -122,7 +163,9 @@ private slots:
             QVERIFY(!delivery.reply);
             QVERIFY(delivery.error);
             QCOMPARE(delivery.error->domain(), errorDomain);
-            QCOMPARE(errorNumber(*delivery.error), throws ? std::optional(-2700) : number);
+            QCOMPARE(errorNumber(*delivery.error), expectedNumber(thrown, number));
+            QCOMPARE(dynamic_cast<const ScriptError&>(*delivery.error).browser,
+                     thrown == Thrown::scriptError ? "Thrown" : "Safari");
         }
         QCOMPARE(logger->reports.size(), reported ? 1 : 0);
         if (reported)
@@ -145,16 +188,20 @@ private slots:
         QTest::addColumn<QString>("reportedDomain");
 
         const std::optional<int> none;
-        QTest::newRow("success") << false << none << false << "";
+        const Thrown nothing = Thrown::nothing;
+        QTest::newRow("success") << false << none << nothing << "";
         QTest::newRow("failure with an execution-expected number")
-            << true << std::optional(-1743) << false << "ScriptCompileError";
-        QTest::newRow("failure without a number") << true << none << false << "ScriptCompileError";
-        QTest::newRow("thrown error") << false << none << true << "ScriptExecutionError";
+            << true << std::optional(-1743) << nothing << "ScriptCompileError";
+        QTest::newRow("failure without a number") << true << none << nothing << "ScriptCompileError";
+        QTest::newRow("thrown script error") << false << none << Thrown::scriptError << "ScriptExecutionError";
+        QTest::newRow("thrown standard exception")
+            << false << none << Thrown::standardException << "ScriptCompileError";
+        QTest::newRow("thrown value of another type") << false << none << Thrown::otherValue << "ScriptCompileError";
     }
     void compile() {
         QFETCH(QString, reportedDomain);
         QFETCH(std::optional<int>, number);
-        QFETCH(bool, throws);
+        QFETCH(Thrown, thrown);
         prepareScript();
 
         service.compile(script, "Safari", logger);
@@ -171,7 +218,7 @@ private slots:
         QCOMPARE(report.domain, reportedDomain);
         const auto reportedNumber = report.userInfo.value("AppleScript Error Number");
         QCOMPARE(reportedNumber.isValid() ? std::optional(reportedNumber.toInt()) : std::nullopt,
-                 throws ? std::optional(-2700) : number);
+                 expectedNumber(thrown, number));
     }
 
     void makeScriptReturnsWhatTheTypeMakes() {

@@ -57,6 +57,8 @@ private slots:
             << 5.0 << 20 << qint64(2000) << QStringList{mail} << true << 1 << 2.0;
         QTest::newRow("long switch kept")
             << 5.0 << 20 << qint64(10000) << QStringList{mail, notes, mail} << false << 0 << 0.0;
+        QTest::newRow("switch of exactly the minimum kept")
+            << 5.0 << 20 << qint64(5000) << QStringList{mail, notes, mail} << false << 0 << 0.0;
         QTest::newRow("gap of exactly 60 s reopens")
             << 90.0 << 100 << qint64(60000) << QStringList{mail} << true << 1 << 60.0;
         QTest::newRow("gap just above 60 s starts a new session")

@@ -30,9 +30,12 @@ private slots:
         addRow("text that is not a url", "not a url", std::nullopt);
         addRow("empty text", "", std::nullopt);
         addRow("unparsable url", "http://exa mple.com/", std::nullopt);
-        // International names are kept as QUrl shows them: Unicode where Qt decodes the top-level domain.
-        addRow("international host", "https://www.BÜCHER.de/", "bücher.de");
-        addRow("international host written in ASCII", "https://xn--bcher-kva.de/", "bücher.de");
+        // International names keep their ASCII-compatible form, the form browsers report and lists are keyed on.
+        addRow("international host written in ASCII", "https://xn--bcher-kva.de/", "xn--bcher-kva.de");
+        addRow("international host under a generic top-level domain", "https://www.XN--80AK6AA92E.com/",
+               "xn--80ak6aa92e.com");
+        addRow("international top-level domain", "https://xn--e1afmkfd.xn--p1ai/", "xn--e1afmkfd.xn--p1ai");
+        addRow("international host written in Unicode", "https://www.BÜCHER.de/", "xn--bcher-kva.de");
     }
     void domain() {
         QFETCH(QString, url);

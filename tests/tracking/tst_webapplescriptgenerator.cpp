@@ -47,14 +47,40 @@ private slots:
         QCOMPARE(WebAppleScriptGenerator::script("Safari").size(), 22 + 6 + 113);
     }
 
-    void bundleIdentifiersAreTheTables() {
-        const QSet<QString> expected{"com.google.Chrome",       "com.google.Chrome.canary",  "com.brave.Browser",
-                                     "com.operasoftware.Opera", "com.operasoftware.OperaGX", "com.microsoft.edgemac",
-                                     "com.vivaldi.Vivaldi",     "com.apple.Safari"};
-        QCOMPARE(WebAppleScriptGenerator::supportedBundleIdentifiers(), expected);
+    // Each name goes with its own bundle identifier: a browser is tracked only when both match.
+    void supportedBrowsers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<BrowserEngine>("engine");
+        QTest::addColumn<QString>("bundleIdentifier");
+
+        const auto addRow = [](const QString& name, BrowserEngine engine, const QString& bundleIdentifier) {
+            QTest::newRow(qPrintable(name)) << name << engine << bundleIdentifier;
+        };
+        addRow("Google Chrome", BrowserEngine::blink, "com.google.Chrome");
+        addRow("Google Chrome Canary", BrowserEngine::blink, "com.google.Chrome.canary");
+        addRow("Brave Browser", BrowserEngine::blink, "com.brave.Browser");
+        addRow("Opera", BrowserEngine::blink, "com.operasoftware.Opera");
+        addRow("Opera GX", BrowserEngine::blink, "com.operasoftware.OperaGX");
+        addRow("Microsoft Edge", BrowserEngine::blink, "com.microsoft.edgemac");
+        addRow("Vivaldi", BrowserEngine::blink, "com.vivaldi.Vivaldi");
+        addRow("Safari", BrowserEngine::webkit, "com.apple.Safari");
+    }
+    void supportedBrowsers() {
+        QFETCH(QString, name);
+        QFETCH(BrowserEngine, engine);
+        QFETCH(QString, bundleIdentifier);
+
+        const auto& browsers = WebAppleScriptGenerator::supportedBrowsers();
+        QVERIFY(browsers.contains(name));
+        QCOMPARE(browsers.value(name).engine, engine);
+        QCOMPARE(browsers.value(name).bundleIdentifier, bundleIdentifier);
+        QVERIFY(WebAppleScriptGenerator::supportedBundleIdentifiers().contains(bundleIdentifier));
+    }
+
+    // No browser beyond the rows above, and no identifier that is not one of theirs.
+    void tablesHoldOnlyTheSupportedBrowsers() {
         QCOMPARE(WebAppleScriptGenerator::supportedBrowsers().size(), 8);
-        QCOMPARE(WebAppleScriptGenerator::supportedBrowsers().value("Opera GX").engine, BrowserEngine::blink);
-        QCOMPARE(WebAppleScriptGenerator::supportedBrowsers().value("Safari").engine, BrowserEngine::webkit);
+        QCOMPARE(WebAppleScriptGenerator::supportedBundleIdentifiers().size(), 8);
     }
 };
 

@@ -1,6 +1,11 @@
 #include "FakeService.h"
 
+#include "RequestContract.h"
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -45,24 +50,11 @@ long long duration(const Json& session) {
     return start && end && *end > *start ? *end - *start : 0;
 }
 
-bool isString(const Json& object, const char* key) {
-    const auto value = object.find(key);
-    return value != object.end() && value->is_string();
-}
-
-// Stores each session of the list under its id, replacing what an earlier upload sent for it.
-bool upsert(const Json& body, const char* key, std::map<std::string, Json>& sessions) {
-    const auto list = body.find(key);
-    if (list == body.end())
-        return true;
-    if (!list->is_array())
-        return false;
-    for (const Json& session : *list) {
-        if (!session.is_object() || !isString(session, "id"))
-            return false;
+// Stores each session of the list under its id, replacing what an earlier upload sent for it. The body has passed
+// the request checks.
+void upsert(const Json& body, const char* key, std::map<std::string, Json>& sessions) {
+    for (const Json& session : body.value(key, Json::array()))
         sessions[session["id"].get<std::string>()] = session;
-    }
-    return true;
 }
 
 } // namespace
@@ -78,12 +70,22 @@ void FakeService::install(httplib::Server& server) {
         const std::lock_guard lock(mutex_);
         reply(response, 200, requestLog_);
     });
+    server.Get("/_control/violations", [this](const auto&, auto& response) {
+        const std::lock_guard lock(mutex_);
+        reply(response, 200, violations_);
+    });
 
-    server.Post("/oauth/token", serve(&FakeService::token));
-    server.Post("/api/v1/user_activities", serve(&FakeService::upload));
-    server.Get("/api/v1/user_activities/summary", serve(&FakeService::summary));
-    server.Get("/api/v1/approved_list", serve(&FakeService::approvedList));
-    server.Post("/api/v1/unlisted_totals", serve(&FakeService::unlistedTotals));
+    server.Post("/oauth/token", serve(&FakeService::token, &RequestContract::tokenRequest));
+    server.Post("/api/v1/user_activities", serve(&FakeService::upload, [this](const httplib::Request& request) {
+                    return RequestContract::upload(request, servedList_, sensitiveCategoryOptIns_);
+                }));
+    server.Get("/api/v1/user_activities/summary", serve(&FakeService::summary, &RequestContract::summary));
+    server.Get("/api/v1/approved_list", serve(&FakeService::approvedList, [this](const httplib::Request& request) {
+                   return RequestContract::categoryListRequest(request, entityTags_);
+               }));
+    server.Post("/api/v1/unlisted_totals", serve(&FakeService::unlistedTotals, [this](const httplib::Request& request) {
+                    return RequestContract::unlistedReport(request, servedList_);
+                }));
     // The crash and error reporting client's envelopes, of any project; the request log keeps them.
     server.Post(R"(/api/(\d+)/envelope/)", serve(&FakeService::envelope));
     server.Get("/|/hushlet_settings|/suggestions|/users/password/new|/guides/privacy", serve(&FakeService::page));
@@ -94,9 +96,16 @@ void FakeService::install(httplib::Server& server) {
     server.Delete(".*", serve(&FakeService::notFound));
 }
 
-httplib::Server::Handler FakeService::serve(Handler handler) {
-    return [this, handler](const httplib::Request& request, httplib::Response& response) {
-        const std::optional<ScriptedReply> scripted = logAndTakeScripted(request);
+httplib::Server::Handler FakeService::serve(Handler handler, Check check) {
+    return [this, handler, check](const httplib::Request& request, httplib::Response& response) {
+        std::vector<std::string> violations;
+        if (check) {
+            const std::lock_guard lock(mutex_);
+            violations = check(request);
+        }
+        const std::optional<ScriptedReply> scripted = logAndTakeScripted(request, violations);
+        if (!scripted && !violations.empty())
+            return reply(response, 400, {{"error", "contract_violation"}, {"violations", violations}});
         if (!scripted)
             return (this->*handler)(request, response);
         std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delayMilliseconds));
@@ -109,7 +118,8 @@ httplib::Server::Handler FakeService::serve(Handler handler) {
     };
 }
 
-std::optional<FakeService::ScriptedReply> FakeService::logAndTakeScripted(const httplib::Request& request) {
+std::optional<FakeService::ScriptedReply> FakeService::logAndTakeScripted(const httplib::Request& request,
+                                                                          const std::vector<std::string>& violations) {
     Json headers = Json::object();
     for (const auto& [name, value] : request.headers)
         headers[name] = value;
@@ -122,15 +132,33 @@ std::optional<FakeService::ScriptedReply> FakeService::logAndTakeScripted(const 
                            {"path", request.path},
                            {"query", query},
                            {"headers", headers},
-                           {"body", request.body}});
+                           {"body", request.body},
+                           {"violations", violations}});
+    for (const std::string& violation : violations) {
+        violations_.push_back({{"method", request.method}, {"path", request.path}, {"violation", violation}});
+        std::fprintf(stderr, "fake-service: contract violation: %s %s: %s\n", request.method.c_str(),
+                     request.path.c_str(), violation.c_str());
+    }
+    std::fflush(stderr);
     for (auto next = script_.begin(); next != script_.end(); ++next) {
         if (next->path.empty() || next->path == request.path) {
             ScriptedReply scripted = std::move(*next);
             script_.erase(next);
+            if (request.path == "/api/v1/approved_list")
+                noteScriptedList(scripted);
             return scripted;
         }
     }
     return std::nullopt;
+}
+
+void FakeService::noteScriptedList(const ScriptedReply& scripted) {
+    for (const auto& [name, value] : scripted.headers)
+        if (std::ranges::equal(name, std::string_view("etag"), {}, [](unsigned char c) { return std::tolower(c); }))
+            entityTags_.insert(value);
+    if (scripted.status >= 200 && scripted.status <= 299)
+        if (std::optional<CategoryList> list = CategoryList::parse(scripted.body))
+            servedList_ = std::move(*list);
 }
 
 void FakeService::page(const httplib::Request& request, httplib::Response& response) {
@@ -180,14 +208,13 @@ void FakeService::upload(const httplib::Request& request, httplib::Response& res
     const std::lock_guard lock(mutex_);
     if (!authorised(request))
         return reply(response, 401, {{"error", "invalid_token"}});
-    const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    if (!body.is_object() || !body.contains("user_activities") || !upsert(body, "user_activities", appSessions_) ||
-        !upsert(body, "music_sessions", musicSessions_))
-        return reply(response, 422, {{"errors", {{{"message", "The upload could not be read"}}}}});
-    if (const auto share = body.find("share_unlisted_time"); share != body.end() && share->is_boolean())
+    const Json body = Json::parse(request.body);
+    upsert(body, "user_activities", appSessions_);
+    upsert(body, "music_sessions", musicSessions_);
+    if (const auto share = body.find("share_unlisted_time"); share != body.end())
         shareUnlistedTime_ = share->get<bool>();
-    if (const auto optIns = body.find("sensitive_category_opt_ins"); optIns != body.end() && optIns->is_array())
-        sensitiveCategoryOptIns_ = optIns->get<std::vector<std::string>>();
+    if (const auto optIns = body.find("sensitive_category_opt_ins"); optIns != body.end())
+        sensitiveCategoryOptIns_ = optIns->get<std::set<std::string>>();
     reply(response, 200, summaryFigures());
 }
 
@@ -195,53 +222,22 @@ void FakeService::summary(const httplib::Request& request, httplib::Response& re
     const std::lock_guard lock(mutex_);
     if (!authorised(request))
         return reply(response, 401, {{"error", "invalid_token"}});
-    if (!request.has_param("timezone_offset"))
-        return reply(response, 422, {{"errors", {{{"message", "timezone_offset is missing"}}}}});
     reply(response, 200, summaryFigures());
 }
 
 void FakeService::approvedList(const httplib::Request& request, httplib::Response& response) {
-    // Keyed by the first 8 bytes of each name's SHA-256, as the client looks names up; the names are in the comments.
-    static const std::string list =
-        Json{
-            {"sites",
-             {
-                 {"3aeb002460381c6f", {{"category", "development"}, {"sensitive", false}}}, // github.com
-                 {"da6b387601834350", {{"category", "reference"}, {"sensitive", false}}},   // wikipedia.org
-                 {"0f78f32f0a7d36ce", {{"category", "health"}, {"sensitive", true}}},       // healthline.com
-                 {"90ce957778d13b45", {{"category", "hidden"}, {"sensitive", true}}},       // reddit.com
-             }},
-            {"apps",
-             {
-                 {"f238a5c8b2b01acf", {{"category", "development"}, {"sensitive", false}}}, // com.microsoft.VSCode
-                 {"7f294ec0005a09d9", {{"category", "music"}, {"sensitive", false}}},       // com.spotify.client
-             }},
-            {"sensitive_categories",
-             {{{"slug", "health"}, {"name", "Health"}}, {{"slug", "hidden"}, {"name", "Hidden"}}}},
-        }
-            .dump();
-    static const std::string etag = "\"demo-list-1\"";
-
-    response.set_header("ETag", etag);
-    if (request.get_header_value("If-None-Match") == etag) {
+    response.set_header("ETag", demoEntityTag);
+    if (request.get_header_value("If-None-Match") == demoEntityTag) {
         response.status = 304;
         return;
     }
-    response.set_content(list, jsonType);
+    const std::lock_guard lock(mutex_);
+    servedList_ = demoList_;
+    response.set_content(demoList_.body(), jsonType);
 }
 
-void FakeService::unlistedTotals(const httplib::Request& request, httplib::Response& response) {
-    // The report is anonymous: anything that could tie it to the account is refused, so a test sees a leak.
-    if (request.has_header("Authorization") || request.has_header("Cookie"))
-        return reply(response, 403, {{"error", "identifying_header"}});
-    // Exactly a kind, a name and whole seconds; the request log keeps what was reported.
-    const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    const bool valid =
-        body.is_object() && body.size() == 3 &&
-        (body.value("app_or_domain", Json()) == "app" || body.value("app_or_domain", Json()) == "domain") &&
-        body.value("name", Json()).is_string() && body.value("seconds", Json()).is_number_integer();
-    if (!valid)
-        return reply(response, 422, {{"errors", {{{"message", "The report could not be read"}}}}});
+void FakeService::unlistedTotals(const httplib::Request&, httplib::Response& response) {
+    // The request checks refused anything that could tie the report to the account; the request log keeps it.
     reply(response, 201, Json::object());
 }
 

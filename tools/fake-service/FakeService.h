@@ -1,27 +1,34 @@
 #pragma once
 
+#include "CategoryList.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tarnwell::fakeservice {
 
 // The service's endpoints that the client uses, for one demo account, and the crash reporting intake, plus a control
 // interface under /_control/ for tests: script the next replies, expire the access tokens, read the log of the
-// client's requests.
+// client's requests and the violations among them. Every request to an endpoint of the client is checked against
+// what the client may send (RequestContract); a violation is logged, printed on standard error and answered 400,
+// unless the test scripted the reply, which then answers as scripted.
 class FakeService {
 public:
     static constexpr char demoEmail[] = "demo@tarnwell.test";
     static constexpr char demoPassword[] = "tarnwell-demo";
     static constexpr char clientId[] = "tarnwell-desktop";
     static constexpr char clientSecret[] = "fake-service-secret";
+    static constexpr char demoEntityTag[] = "\"demo-list-1\"";
 
     void install(httplib::Server& server);
 
@@ -37,10 +44,17 @@ private:
     };
 
     using Handler = void (FakeService::*)(const httplib::Request&, httplib::Response&);
+    // The ways a request breaks what the client may send; called under the lock.
+    using Check = std::function<std::vector<std::string>(const httplib::Request&)>;
 
-    // Logs the request, then answers it with the next scripted reply for its path or else with `handler`.
-    httplib::Server::Handler serve(Handler handler);
-    std::optional<ScriptedReply> logAndTakeScripted(const httplib::Request& request);
+    // Checks and logs the request, then answers it with the next scripted reply for its path, or 400 for a violation,
+    // or else with `handler`.
+    httplib::Server::Handler serve(Handler handler, Check check = {});
+    std::optional<ScriptedReply> logAndTakeScripted(const httplib::Request& request,
+                                                    const std::vector<std::string>& violations);
+    // A category list sent by a scripted reply becomes the list the client may hold, and its entity tag one the
+    // client may send back.
+    void noteScriptedList(const ScriptedReply& scripted);
     void token(const httplib::Request& request, httplib::Response& response);
     void upload(const httplib::Request& request, httplib::Response& response);
     void summary(const httplib::Request& request, httplib::Response& response);
@@ -64,9 +78,17 @@ private:
     std::map<std::string, nlohmann::json> appSessions_;
     std::map<std::string, nlohmann::json> musicSessions_;
     bool shareUnlistedTime_ = false;
-    std::vector<std::string> sensitiveCategoryOptIns_;
+    std::set<std::string> sensitiveCategoryOptIns_;
     std::deque<ScriptedReply> script_;
     nlohmann::json requestLog_ = nlohmann::json::array();
+    // Oldest first: "method", "path", "violation".
+    nlohmann::json violations_ = nlohmann::json::array();
+    const CategoryList demoList_ = CategoryList::demo();
+    // The last category list sent that the client would accept: the names it may send in clear and may not report.
+    CategoryList servedList_ = demoList_;
+    // The entity tags the client may send back: the demo list's, which stays the same from run to run (the client
+    // keeps it in its cache), and every one a scripted list reply carried.
+    std::set<std::string> entityTags_ = {demoEntityTag};
 };
 
 } // namespace tarnwell::fakeservice

@@ -53,6 +53,10 @@ void AppleScriptService::compile(std::shared_ptr<ScriptLibraryProtocol> script, 
                     std::make_shared<const ScriptCompileError>(browser, errorInfo->errorNumber, errorInfo->errorRange);
         } catch (const ReportableError&) {
             error = caughtError();
+        } catch (...) {
+            // A failure of a kind the script layer does not describe: reported as a compile failure without a
+            // number, rather than lost on the worker thread.
+            error = std::make_shared<const ScriptCompileError>(browser, std::nullopt, std::nullopt);
         }
         if (error)
             postToMainThread([error, errorLogger] { errorLogger->capture(*error); });
@@ -77,6 +81,10 @@ void AppleScriptService::execute(std::shared_ptr<ScriptLibraryProtocol> script, 
             }
         } catch (const ReportableError&) {
             error = caughtError();
+        } catch (...) {
+            // Any other failure still ends this query, so that the caller hears back and polls the browser again;
+            // without a number it is never an expected one.
+            error = std::make_shared<const ScriptExecutionError>(browser, std::nullopt, std::nullopt);
         }
         postToMainThread([reply = std::move(reply), error = std::move(error), expected,
                           errorLogger = std::move(errorLogger), completion = std::move(completion)] {

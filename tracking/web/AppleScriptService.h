@@ -18,6 +18,8 @@ public:
     // Every compile failure is reported, the expected numbers included.
     void compile(std::shared_ptr<ScriptLibraryProtocol> script, const QString& browser,
                  std::shared_ptr<ErrorLoggerProtocol> errorLogger) override;
+    // Completes exactly once, whatever the script throws: a failure that is not a script error arrives as an
+    // execution error without a number.
     void execute(std::shared_ptr<ScriptLibraryProtocol> script, const QString& browser,
                  std::shared_ptr<ErrorLoggerProtocol> errorLogger, ScriptCompletion completion) override;
 };

@@ -22,9 +22,12 @@ URLParser::URLParser() : stripWWWRegex(QStringLiteral("(www\\.)"), QRegularExpre
 
 std::optional<QString> URLParser::domain(const QString& urlText) const {
     const QUrl url(urlText.toLower());
-    if (!url.isValid() || url.host().isEmpty())
+    // The ASCII-compatible form: QUrl would otherwise show an "xn--" host in Unicode, which is not the name the
+    // browser reported nor the one the category list is keyed on.
+    const QString asciiHost = url.host(QUrl::EncodeUnicode);
+    if (!url.isValid() || asciiHost.isEmpty())
         return std::nullopt;
-    const QString host = strippingWWW(url.host());
+    const QString host = strippingWWW(asciiHost);
     return host == suiteDocumentHost ? documentHost(url) : host;
 }
 

@@ -20,8 +20,8 @@ public:
     URLParser();
 
     // The lower-cased host without a leading "www." label, refined for the office suite; absent when the text does
-    // not parse as a URL or the URL has no host. A host is kept in the form QUrl shows it: international names in
-    // Unicode where Qt decodes them, and the ASCII-compatible form where it does not.
+    // not parse as a URL or the URL has no host. An international host is kept in its ASCII-compatible ("xn--")
+    // form, also when the URL spells it in Unicode.
     std::optional<QString> domain(const QString& urlText) const;
     // The suite's host for the kind of document the (lower-cased) URL's path shows, after an optional account
     // prefix "/u/<n>/"; the document host when there is no such kind.

@@ -1,0 +1,88 @@
+#include "CategoryList.h"
+
+#include <QCryptographicHash>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace tarnwell::fakeservice {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string hashedName(const std::string& name) {
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Sha256);
+    return digest.left(8).toHex().toStdString();
+}
+
+bool isHashKey(const std::string& key) {
+    return key.size() == 16 &&
+           std::ranges::all_of(key, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+Json entry(const char* category, bool sensitive) {
+    return {{"category", category}, {"sensitive", sensitive}};
+}
+
+} // namespace
+
+CategoryList CategoryList::demo() {
+    const Json list = {
+        {"sites",
+         {
+             {hashedName("github.com"), entry("development", false)},
+             {hashedName("wikipedia.org"), entry("reference", false)},
+             {hashedName("healthline.com"), entry("health", true)},
+             {hashedName("reddit.com"), entry("hidden", true)},
+         }},
+        {"apps",
+         {
+             {hashedName("com.microsoft.VSCode"), entry("development", false)},
+             {hashedName("com.spotify.client"), entry("music", false)},
+         }},
+        {"sensitive_categories", {{{"slug", "health"}, {"name", "Health"}}, {{"slug", "hidden"}, {"name", "Hidden"}}}},
+    };
+    return *parse(list.dump());
+}
+
+std::optional<CategoryList> CategoryList::parse(const std::string& body) {
+    const Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (!json.is_object())
+        return std::nullopt;
+    CategoryList list;
+    list.body_ = body;
+    for (const auto& [key, table] : {std::pair{"sites", &list.sites_}, std::pair{"apps", &list.apps_}}) {
+        const auto found = json.find(key);
+        if (found == json.end() || !found->is_object())
+            return std::nullopt;
+        for (const auto& [name, value] : found->items()) {
+            if (!isHashKey(name))
+                return std::nullopt;
+            // The client drops an entry that is not an object and defaults the fields of a malformed one.
+            if (!value.is_object())
+                continue;
+            Entry& kept = (*table)[name];
+            if (const auto category = value.find("category"); category != value.end() && category->is_string())
+                kept.category = category->get<std::string>();
+            if (const auto sensitive = value.find("sensitive"); sensitive != value.end() && sensitive->is_boolean())
+                kept.sensitive = sensitive->get<bool>();
+        }
+    }
+    return list;
+}
+
+bool CategoryList::lists(Kind kind, const std::string& name) const {
+    return entries(kind).contains(hashedName(name));
+}
+
+bool CategoryList::allows(Kind kind, const std::string& name, const std::set<std::string>& optIns) const {
+    const auto found = entries(kind).find(hashedName(name));
+    if (found == entries(kind).end())
+        return false;
+    const Entry& listed = found->second;
+    return !listed.sensitive || (listed.category && *listed.category != "hidden" && optIns.contains(*listed.category));
+}
+
+} // namespace tarnwell::fakeservice
