@@ -1,14 +1,14 @@
 #include "tests/support/FakeServiceProcess.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <sys/prctl.h>
 
 #include <csignal>
+
+#include <httplib.h>
 
 namespace tarnwell::testing {
 
@@ -74,16 +74,14 @@ QStringList FakeServiceProcess::takeViolations() {
     return taken;
 }
 
+// Blocking, without an event loop: the service is also asked from the destructor, which may run while Qt delivers a
+// deferred deletion, and a nested event loop there would hold back the other deletions for good.
 QByteArray FakeServiceProcess::control(const QByteArray& method, const QString& path, const QByteArray& body) {
-    QNetworkRequest request(url(path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply* reply = manager_.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QByteArray answer = reply->readAll();
-    reply->deleteLater();
-    return answer;
+    httplib::Client client("127.0.0.1", port_);
+    const std::string target = path.toStdString();
+    const httplib::Result answer = method == "GET" ? client.Get(target)
+                                                   : client.Post(target, body.toStdString(), "application/json");
+    return answer ? QByteArray::fromStdString(answer->body) : QByteArray();
 }
 
 } // namespace tarnwell::testing

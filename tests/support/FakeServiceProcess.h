@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QUrl>
 
@@ -41,7 +40,6 @@ private:
     int port_ = 0;
     // How many of the service's violations takeViolations has handed out.
     qsizetype violationsTaken_ = 0;
-    QNetworkAccessManager manager_;
 };
 
 } // namespace tarnwell::testing
