@@ -133,7 +133,11 @@ void TrackingEndToEndTest::init() {
 void TrackingEndToEndTest::cleanup() {
     coordinator_->stopTracking();
     runQueuedWork();
+    // A request still in flight holds the coordinator until its reply is applied, and that reply touches this test's
+    // settings: let every one finish against the running service before the settings go.
+    const std::weak_ptr<UserActivityController> released = coordinator_;
     coordinator_.reset();
+    QTRY_VERIFY(released.expired());
     auth_.reset();
     service_.reset();
 }
