@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 namespace tarnwell {
 
@@ -35,7 +36,13 @@ QString ActivityStatsStore::productivityText() const {
 std::optional<qint64> ActivityStatsStore::totalSuggestionsCount() const {
     if (!validHabitSuggestionsCount_ && !validHushletSuggestionsCount_)
         return std::nullopt;
-    return validHabitSuggestionsCount_.value_or(0) + validHushletSuggestionsCount_.value_or(0);
+    qint64 total = 0;
+    // Counts a reply can carry may add up beyond 64 bits: the total then stays at the largest one.
+    if (__builtin_add_overflow(validHabitSuggestionsCount_.value_or(0), validHushletSuggestionsCount_.value_or(0),
+                               &total))
+        return validHabitSuggestionsCount_.value_or(0) < 0 ? std::numeric_limits<qint64>::min()
+                                                           : std::numeric_limits<qint64>::max();
+    return total;
 }
 
 QString ActivityStatsStore::suggestionsBreakdownText() const {

@@ -277,8 +277,12 @@ void UnlistedTimeReporter::applyOutcome(UnlistedSendOutcome outcome, const Unlis
         case UnlistedSendOutcome::retryLater:
             break;
         case UnlistedSendOutcome::failed:
-            if (++queued->failures >= failureLimit)
+            // The count comes from the state file and may be anything up to the largest int: compared before it
+            // is raised, it cannot overflow.
+            if (queued->failures >= failureLimit - 1)
                 pending.erase(queued);
+            else
+                ++queued->failures;
             break;
         }
     }

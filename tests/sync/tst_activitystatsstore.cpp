@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace tarnwell;
 using namespace tarnwell::testing;
 
@@ -84,6 +86,14 @@ void TestActivityStatsStore::suggestions_data() {
     QTest::newRow("none and none") << std::optional<qint64>() << std::optional<qint64>()
                                    << QStringLiteral(u"\u2014 behavior suggestions | \u2014 tool suggestions")
                                    << std::optional<qint64>();
+    // Counts beyond any real number of suggestions still add up without overflowing.
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("sum beyond 64 bits") << std::optional<qint64>(largest) << std::optional<qint64>(1)
+                                        << QStringLiteral("9223372036854775807 behavior suggestions | 1 tool suggestion")
+                                        << std::optional<qint64>(largest);
+    QTest::newRow("sum below 64 bits") << std::optional<qint64>(-largest) << std::optional<qint64>(-2)
+                                       << QStringLiteral("-9223372036854775807 behavior suggestions | -2 tool suggestions")
+                                       << std::optional<qint64>(std::numeric_limits<qint64>::min());
 }
 
 void TestActivityStatsStore::suggestions() {

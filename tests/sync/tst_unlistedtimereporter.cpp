@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 using namespace tarnwell;
@@ -614,6 +616,24 @@ private slots:
             if (failure < 10)
                 QCOMPARE(fixture.state().pending.front(), domainReport("alpha.org", 2000, failure));
         }
+        QCOMPARE(fixture.state().pending, std::vector{domainReport("beta.org", 900)});
+    }
+
+    // A state file may carry any count of failures: one more removes a report at or past the limit, and the count
+    // never overflows.
+    void failureAtOrPastTheLimitRemovesTheReport_data() {
+        QTest::addColumn<int>("failures");
+        QTest::newRow("one short of the limit") << 9;
+        QTest::newRow("at the limit") << 10;
+        QTest::newRow("largest count") << std::numeric_limits<int>::max();
+    }
+
+    void failureAtOrPastTheLimitRemovesTheReport() {
+        QFETCH(int, failures);
+        ReporterFixture fixture;
+        fixture.startWithPending({domainReport("alpha.org", 2000, failures), domainReport("beta.org", 900)});
+        fixture.session->enqueue(FakeURLSession::http(404));
+        fixture.tickWhenDue();
         QCOMPARE(fixture.state().pending, std::vector{domainReport("beta.org", 900)});
     }
 

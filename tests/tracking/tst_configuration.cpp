@@ -231,11 +231,8 @@ private slots:
         number("no trailing digit", "5.", 5);
         number("hexadecimal", "0x10", 16);
         number("hexadecimal float", "0x1p-2", 0.25);
-        number("infinity word", "inf", qInf());
-        number("negative infinity", "-INFINITY", -qInf());
-        number("not-a-number word", "nan", qQNaN());
-        number("overflow is not range checked", "1e999", qInf());
         number("underflow is not range checked", "1e-400", 0);
+        number("longest timer", "2147483.647", 2147483.647);
 
         notNumber("leading space", " 30");
         notNumber("leading tab", "\t30");
@@ -257,6 +254,12 @@ private slots:
         notNumber("digit groups", "1 000");
         notNumber("embedded NUL", QByteArray("30\0", 3));
         notNumber("fullwidth digits", "\xef\xbc\x93\xef\xbc\x90");
+        // Timers made from these would spin at 0 ms or never fire.
+        notNumber("infinity word", "inf");
+        notNumber("negative infinity", "-INFINITY");
+        notNumber("not-a-number word", "nan");
+        notNumber("overflow to infinity", "1e999");
+        notNumber("beyond the longest timer", "2147484");
     }
 
     void numberRule() {
