@@ -25,49 +25,49 @@ private:
 };
 
 // One status item of a toggle case: its class name, and its button's state; no button when `button` is empty.
-struct ItemSpec {
+struct ItemCase {
     QString className;
     std::optional<bool> button;
 };
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<ItemSpec>)
+Q_DECLARE_METATYPE(QList<ItemCase>)
 
 class MenuBarWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void toggleClicksTheItemTheRuleChooses_data() {
-        QTest::addColumn<QList<ItemSpec>>("items");
+        QTest::addColumn<QList<ItemCase>>("items");
         // The index of the one item clicked, -1 for none.
         QTest::addColumn<int>("clicked");
         const QString item = QStringLiteral("StatusItem");
         const QString replicant = QStringLiteral("StatusItemReplicant");
 
-        QTest::newRow("one closed item opens") << QList<ItemSpec>{{item, false}} << 0;
-        QTest::newRow("one open item closes") << QList<ItemSpec>{{item, true}} << 0;
-        QTest::newRow("replicant copy left out") << QList<ItemSpec>{{replicant, false}, {item, false}} << 1;
+        QTest::newRow("one closed item opens") << QList<ItemCase>{{item, false}} << 0;
+        QTest::newRow("one open item closes") << QList<ItemCase>{{item, true}} << 0;
+        QTest::newRow("replicant copy left out") << QList<ItemCase>{{replicant, false}, {item, false}} << 1;
         QTest::newRow("open replicant left out while an original exists")
-            << QList<ItemSpec>{{replicant, true}, {item, false}} << 1;
-        QTest::newRow("only replicants: all kept") << QList<ItemSpec>{{replicant, false}} << 0;
-        QTest::newRow("two closed items: nothing") << QList<ItemSpec>{{item, false}, {item, false}} << -1;
-        QTest::newRow("first open of several closes") << QList<ItemSpec>{{item, false}, {item, true}, {item, true}}
+            << QList<ItemCase>{{replicant, true}, {item, false}} << 1;
+        QTest::newRow("only replicants: all kept") << QList<ItemCase>{{replicant, false}} << 0;
+        QTest::newRow("two closed items: nothing") << QList<ItemCase>{{item, false}, {item, false}} << -1;
+        QTest::newRow("first open of several closes") << QList<ItemCase>{{item, false}, {item, true}, {item, true}}
                                                       << 1;
-        QTest::newRow("item without a button skipped") << QList<ItemSpec>{{item, std::nullopt}, {item, false}} << 1;
-        QTest::newRow("no item") << QList<ItemSpec>{} << -1;
-        QTest::newRow("no button at all") << QList<ItemSpec>{{item, std::nullopt}} << -1;
+        QTest::newRow("item without a button skipped") << QList<ItemCase>{{item, std::nullopt}, {item, false}} << 1;
+        QTest::newRow("no item") << QList<ItemCase>{} << -1;
+        QTest::newRow("no button at all") << QList<ItemCase>{{item, std::nullopt}} << -1;
     }
 
     void toggleClicksTheItemTheRuleChooses() {
-        QFETCH(QList<ItemSpec>, items);
+        QFETCH(QList<ItemCase>, items);
         QFETCH(int, clicked);
 
         std::vector<std::unique_ptr<CountingButton>> buttons;
         std::vector<StatusItem> statusItems;
-        for (const ItemSpec& spec : items) {
-            buttons.push_back(spec.button ? std::make_unique<CountingButton>(*spec.button) : nullptr);
-            statusItems.push_back({spec.className, buttons.back().get()});
+        for (const ItemCase& item : items) {
+            buttons.push_back(item.button ? std::make_unique<CountingButton>(*item.button) : nullptr);
+            statusItems.push_back({item.className, buttons.back().get()});
         }
 
         toggleMenuBarExtraWindow(statusItems);
