@@ -22,7 +22,7 @@ GalleryScene::GalleryScene(bool signedIn)
 }
 
 QQuickWindow* GalleryScene::show(QQmlEngine& engine) {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/window-gallery/GalleryWindow.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tarnwell/MenuBar/qml/shell/MenuBarWindow.qml")));
     if (component.isError()) {
         qCritical("%s", qPrintable(component.errorString()));
         return nullptr;

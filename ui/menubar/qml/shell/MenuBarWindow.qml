@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Window
 import Tarnwell.MenuBar
 
-// The popover in a window of its size, as the tray shows it.
+// The menu-bar window: the popover in a window of its size. Whoever makes it decides how it is shown (under the tray
+// icon, or as a normal window where the desktop has no tray).
 Window {
     id: window
 
@@ -10,6 +11,7 @@ Window {
 
     width: view.implicitWidth
     height: view.implicitHeight
+    title: "Tarnwell"
 
     MenuBarView {
         id: view

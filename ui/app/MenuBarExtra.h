@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ui/menubar/MenuBarExtraButton.h"
+#include "ui/menubar/MenuBarViewModel.h"
+
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace tarnwell {
+
+class AppDelegate;
+class StatusBarIconState;
+
+// The application's scene: the tray icon, whose click opens the menu-bar window under it and closes it again, with
+// the application menu ("Check for Updates…", "Quit") as its context menu. The icon shows the signed-out image while
+// nobody is signed in or while the icon state warns. Where the desktop has no tray, the window opens as a normal
+// window at launch, so the user can always sign in, and closing it ends the program; the tray is looked for a few
+// more times, since a panel may start after the application. Main thread only.
+class MenuBarExtra final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        QQmlEngine& engine;
+        UserActivityControllerProtocol& userActivityController;
+        UserDefaults& defaults;
+        const Configuration& configuration;
+        TimerProviderProtocol& timerProvider;
+        const StatusBarIconState& statusBarIconState;
+        AppDelegate& appDelegate;
+        // Opens a URL with the desktop's handler.
+        std::function<void(const QUrl&)> openURL;
+    };
+
+    // Everything in `dependencies` must outlive the scene. Shows the icon, or the window where there is no tray.
+    explicit MenuBarExtra(Dependencies dependencies, QObject* parent = nullptr);
+    ~MenuBarExtra() override;
+
+    // Opens the window under the icon, or closes it, as a click on the icon does.
+    void toggleWindow();
+    // Shows the window and brings it to the front: what a second launch of the program asks for.
+    void showWindow();
+
+    QSystemTrayIcon& trayIcon() { return trayIcon_; }
+    QMenu& menu() { return menu_; }
+    // Made when it is first needed; none before.
+    QQuickWindow* window() const { return window_.get(); }
+
+private:
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void updateIcon();
+    void lookForTray();
+    QQuickWindow& ensureWindow();
+    // Gives the window the style of the current mode: a frameless window under the icon, or a normal one.
+    void prepareToShow();
+    void windowActiveChanged();
+
+    Dependencies dependencies_;
+    MenuBarViewModel popover_;
+    QSystemTrayIcon trayIcon_;
+    QMenu menu_;
+    std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<MenuBarExtraButton> button_;
+    // When the window was last closed because it lost the focus: the click on the icon that took the focus away
+    // must not open it again.
+    QElapsedTimer closedByFocusLoss_;
+    QTimer trayLookout_;
+    int trayLooksLeft_ = 0;
+};
+
+} // namespace tarnwell

@@ -1,0 +1,59 @@
+#include "ui/app/TarnwellApp.h"
+
+#include "platform/crash/CrashReporterStart.h"
+#include "sync/activity/UserActivityControllerProtocol.h"
+#include "tracking/configuration/UserDefaults.h"
+#include "ui/app/AppDelegate.h"
+
+#include <QUuid>
+
+namespace tarnwell {
+
+namespace {
+
+const QString launchedBeforeKey = QStringLiteral("LaunchedBefore");
+const QString deviceIdKey = QStringLiteral("DeviceId");
+const QString userNameKey = QStringLiteral("UserName");
+
+} // namespace
+
+TarnwellApp::TarnwellApp(Dependencies dependencies) {
+    UserDefaults& defaults = dependencies.defaults;
+    authController_ = std::make_shared<AuthController>(dependencies.keychainHelper, defaults, dependencies.urlSession,
+                                                       dependencies.configuration);
+    userActivityController_ = dependencies.makeUserActivityController(authController_);
+    statusBarIconState_ = std::make_unique<StatusBarIconState>(userActivityController_->statsStore(),
+                                                               userActivityController_->automationPermissionStore());
+    dependencies.appDelegate.setUserActivityController(userActivityController_);
+    reconcileLoginState(*authController_, defaults);
+    crashReporter_ = startCrashReporterIfProduction(dependencies.configuration);
+    registerLoginItemAtFirstLaunch(defaults, dependencies.registerLoginItem);
+    ensureDeviceId(defaults);
+    if (authController_->loadAccessToken(false, *dependencies.keychainHelper))
+        userActivityController_->startTracking();
+}
+
+TarnwellApp::~TarnwellApp() = default;
+
+void TarnwellApp::reconcileLoginState(AuthControllerProtocol& authController, UserDefaults& defaults) {
+    if (!authController.loggedIn() || !defaults.string(userNameKey).value_or(QString()).isEmpty())
+        return;
+    authController.logOut();
+    defaults.remove(userNameKey);
+}
+
+void TarnwellApp::registerLoginItemAtFirstLaunch(UserDefaults& defaults,
+                                                 const std::function<void()>& registerLoginItem) {
+    if (defaults.boolValue(launchedBeforeKey).value_or(false))
+        return;
+    registerLoginItem();
+    defaults.setBool(launchedBeforeKey, true);
+}
+
+void TarnwellApp::ensureDeviceId(UserDefaults& defaults) {
+    if (defaults.string(deviceIdKey))
+        return;
+    defaults.setString(deviceIdKey, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+} // namespace tarnwell

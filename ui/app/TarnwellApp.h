@@ -1,0 +1,58 @@
+#pragma once
+
+#include "sync/auth/AuthController.h"
+#include "ui/app/StatusBarIconState.h"
+
+#include <functional>
+#include <memory>
+
+namespace tarnwell {
+
+class AppDelegate;
+class CrashReporter;
+class UserActivityControllerProtocol;
+class UserDefaults;
+
+// The composition root: builds the long-lived controllers once, in the start-up order, and keeps them for the life of
+// the process. After start-up it changes nothing: the scene follows "loggedIn" and the icon state, sign-in and
+// sign-out happen in the window, and quitting goes through the delegate. Main thread only.
+class TarnwellApp final {
+public:
+    struct Dependencies {
+        AppDelegate& appDelegate;
+        UserDefaults& defaults;
+        const Configuration& configuration;
+        std::shared_ptr<KeychainHelperProtocol> keychainHelper;
+        // The network session of the sign-in, which the coordinator's clients share.
+        std::shared_ptr<URLSessionProtocol> urlSession;
+        // Builds the coordinator with everything it drives.
+        std::function<std::shared_ptr<UserActivityControllerProtocol>(std::shared_ptr<AuthController>)>
+            makeUserActivityController;
+        // Makes the application start when the user logs in; a failure is dropped without a message.
+        std::function<void()> registerLoginItem;
+    };
+
+    // Runs the start-up: tracking has started when a token was at hand.
+    explicit TarnwellApp(Dependencies dependencies);
+    ~TarnwellApp();
+
+    AuthController& authController() { return *authController_; }
+    UserActivityControllerProtocol& userActivityController() { return *userActivityController_; }
+    StatusBarIconState& statusBarIconState() { return *statusBarIconState_; }
+
+private:
+    // A user marked as signed in without a name is signed out: the window could not say who is signed in.
+    static void reconcileLoginState(AuthControllerProtocol& authController, UserDefaults& defaults);
+    // The login item is attempted at the first launch only, whatever its outcome.
+    static void registerLoginItemAtFirstLaunch(UserDefaults& defaults, const std::function<void()>& registerLoginItem);
+    // A random id of this installation, kept once stored.
+    static void ensureDeviceId(UserDefaults& defaults);
+
+    std::shared_ptr<AuthController> authController_;
+    std::shared_ptr<UserActivityControllerProtocol> userActivityController_;
+    std::unique_ptr<StatusBarIconState> statusBarIconState_;
+    // Only set in production; it receives the error reports for as long as it lives.
+    std::shared_ptr<CrashReporter> crashReporter_;
+};
+
+} // namespace tarnwell

@@ -1,0 +1,101 @@
+// Tarnwell: a tray application that measures how the signed-in user spends time at the computer and uploads it to
+// the user's account. Takes no arguments; its build values come from the Info.json installed beside it.
+
+#include "platform/autostart/AutostartEntry.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/keychain/KeychainHelper.h"
+#include "platform/process/QuitSignals.h"
+#include "sync/network/QtURLSession.h"
+#include "tracking/configuration/ApplicationId.h"
+#include "tracking/configuration/UserDefaults.h"
+#include "ui/app/AppDelegate.h"
+#include "ui/app/LinuxTrackingPlatform.h"
+#include "ui/app/MenuBarExtra.h"
+#include "ui/app/TarnwellApp.h"
+#include "ui/theme/FontRegistry.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Tarnwell_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwell_MenuBarPlugin)
+
+using namespace tarnwell;
+
+namespace {
+
+// Qt aborts without a word a user would understand when it finds no display; say what is missing instead.
+bool hasDisplay() {
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (!hasDisplay()) {
+        std::fputs("tarnwell: no display to show the tray icon on: start it inside a desktop session "
+                   "(DISPLAY or WAYLAND_DISPLAY is not set)\n",
+                   stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    QGuiApplication::setDesktopFileName(QLatin1String(applicationId));
+
+    // A second launch shows the running instance's window and ends: two trackers would upload the same time twice.
+    const std::unique_ptr<SingleInstance> instance = SingleInstance::claim(QLatin1String(applicationId));
+    if (!instance)
+        return 0;
+
+    FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
+    const Configuration& configuration = Configuration::shared();
+    UserDefaults defaults;
+    // Declared before the delegate, which keeps the coordinator that listens to these services until the end.
+    LinuxTrackingPlatform platform;
+    AppDelegate appDelegate(configuration);
+    application.installEventFilter(&appDelegate);
+    // Without them (never expected) SIGTERM ends the program at once, losing what the final upload would send.
+    const std::unique_ptr<QuitSignals> quitSignals = QuitSignals::install();
+    if (quitSignals)
+        QObject::connect(quitSignals.get(), &QuitSignals::quitRequested, &appDelegate,
+                         &AppDelegate::applicationShouldTerminate);
+
+    TarnwellApp tarnwell({
+        .appDelegate = appDelegate,
+        .defaults = defaults,
+        .configuration = configuration,
+        .keychainHelper = std::make_shared<KeychainHelper>(configuration),
+        .urlSession = std::make_shared<QtURLSession>(),
+        .makeUserActivityController =
+            [&](std::shared_ptr<AuthController> authController) -> std::shared_ptr<UserActivityControllerProtocol> {
+            return makeUserActivityController(std::move(authController), defaults, platform.trackingPlatform(),
+                                              configuration);
+        },
+        .registerLoginItem =
+            [] {
+                AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
+                               QCoreApplication::applicationFilePath())
+                    .install();
+            },
+    });
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    MenuBarExtra scene({
+        .engine = engine,
+        .userActivityController = tarnwell.userActivityController(),
+        .defaults = defaults,
+        .configuration = configuration,
+        .timerProvider = platform.timerProvider(),
+        .statusBarIconState = tarnwell.statusBarIconState(),
+        .appDelegate = appDelegate,
+        .openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+    });
+    QObject::connect(instance.get(), &SingleInstance::activationRequested, &scene, &MenuBarExtra::showWindow);
+    return application.exec();
+}
