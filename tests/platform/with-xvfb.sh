@@ -40,8 +40,19 @@ until [ -s "$scratch/display" ]; do
 done
 export DISPLAY=":$(cat "$scratch/display")"
 
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+# openbox announces itself (_NET_SUPPORTING_WM_CHECK) before it listens for windows, and a window mapped in between
+# never shows; it runs the startup command once it does listen.
+openbox --sm-disable --startup "touch '$scratch/openbox-ready'" >"$scratch/openbox.log" 2>&1 &
 manager=$!
+tries=0
+until [ -e "$scratch/openbox-ready" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 600 ] || ! kill -0 "$manager" 2>/dev/null; then
+        echo "openbox did not start:" && cat "$scratch/openbox.log"
+        exit 1
+    fi
+    sleep 0.05
+done
 
 status=0
 "$@" || {

@@ -12,6 +12,20 @@
 using namespace tarnwell;
 using namespace tarnwell::testing;
 
+// A delegate whose coordinator's flush waits at a gate, counting the replies that end the program.
+struct FlushingDelegate {
+    explicit FlushingDelegate(const Configuration& configuration)
+        : delegate(configuration, [this] { ++replies; }) {
+        tracking->gate = &flushing;
+        delegate.setUserActivityController(tracking);
+    }
+
+    int replies = 0;
+    Gate flushing;
+    std::shared_ptr<FakeUserActivityController> tracking = std::make_shared<FakeUserActivityController>();
+    AppDelegate delegate;
+};
+
 // The quit path that waits for the final upload, and the update command.
 class AppDelegateTest : public QObject {
     Q_OBJECT
@@ -22,24 +36,19 @@ private slots:
     // The program ends only once the flush is over, and a second quit while it runs neither flushes again nor
     // ends the program early.
     void endsAfterTheFlushOnce() {
-        int replies = 0;
-        AppDelegate delegate(*configuration, [&replies] { ++replies; });
-        auto tracking = std::make_shared<FakeUserActivityController>();
-        Gate flushing;
-        tracking->gate = &flushing;
-        delegate.setUserActivityController(tracking);
+        FlushingDelegate quitting(*configuration);
 
-        delegate.applicationShouldTerminate();
-        delegate.applicationShouldTerminate();
-        QCOMPARE(tracking->flushCalls, 1);
-        QCOMPARE(replies, 0);
-        QVERIFY(delegate.isTerminating());
+        quitting.delegate.applicationShouldTerminate();
+        quitting.delegate.applicationShouldTerminate();
+        QCOMPARE(quitting.tracking->flushCalls, 1);
+        QCOMPARE(quitting.replies, 0);
+        QVERIFY(quitting.delegate.isTerminating());
 
-        flushing.open();
-        QCOMPARE(replies, 1);
-        delegate.applicationShouldTerminate();
-        QCOMPARE(tracking->flushCalls, 1);
-        QCOMPARE(replies, 1);
+        quitting.flushing.open();
+        QCOMPARE(quitting.replies, 1);
+        quitting.delegate.applicationShouldTerminate();
+        QCOMPARE(quitting.tracking->flushCalls, 1);
+        QCOMPARE(quitting.replies, 1);
     }
 
     void endsAtOnceBeforeStartUpSetTheController() {
@@ -52,24 +61,19 @@ private slots:
     // The application's own quit request (the session ending, the last window closed) takes the same path and is
     // held back, not carried out at once.
     void takesTheApplicationsQuitRequest() {
-        int replies = 0;
-        AppDelegate delegate(*configuration, [&replies] { ++replies; });
-        auto tracking = std::make_shared<FakeUserActivityController>();
-        Gate flushing;
-        tracking->gate = &flushing;
-        delegate.setUserActivityController(tracking);
-        qApp->installEventFilter(&delegate);
+        FlushingDelegate quitting(*configuration);
+        qApp->installEventFilter(&quitting.delegate);
 
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);
-        QCOMPARE(tracking->flushCalls, 1);
-        QCOMPARE(replies, 0);
+        QCOMPARE(quitting.tracking->flushCalls, 1);
+        QCOMPARE(quitting.replies, 0);
 
         QEvent other(QEvent::ApplicationStateChange);
         QCoreApplication::sendEvent(qApp, &other);
-        flushing.open();
-        QCOMPARE(replies, 1);
-        QCOMPARE(tracking->flushCalls, 1);
+        quitting.flushing.open();
+        QCOMPARE(quitting.replies, 1);
+        QCOMPARE(quitting.tracking->flushCalls, 1);
     }
 
     // Made once, with the updater started: the item is enabled at once, and disabled while a check shows its box.

@@ -132,6 +132,7 @@ Item {
                         width: card.contentWidth
                         text: qsTr("Log In")
                         enabled: login.viewModel.canSubmit && !login.viewModel.isLoggingIn
+                        Accessible.name: objectName
                         onClicked: login.viewModel.logIn()
                     }
                     Text {
