@@ -47,7 +47,8 @@ SessionBatchAPIDispatcher::uploadSessionBatch(QByteArray batch, std::shared_ptr<
 }
 
 std::optional<URLRequest> SessionBatchAPIDispatcher::makeSessionBatchRequest() {
-    URLRequest request{.url = postSessionBatchURL_, .httpMethod = QStringLiteral("POST")};
+    URLRequest request{
+        .url = postSessionBatchURL_, .httpMethod = QStringLiteral("POST"), .maximumReplyBytes = replyLimits::activity};
     request.addHeader("Content-Type", "application/json");
     return authorized(std::move(request));
 }
@@ -58,7 +59,8 @@ std::optional<URLRequest> SessionBatchAPIDispatcher::makeActivitySummaryRequest(
     url.setQuery(QUrlQuery{{QStringLiteral("timezone_offset"), QString::number(offset)}});
     if (!url.isValid())
         return std::nullopt;
-    return authorized(URLRequest{.url = url, .httpMethod = QStringLiteral("GET")});
+    return authorized(
+        URLRequest{.url = url, .httpMethod = QStringLiteral("GET"), .maximumReplyBytes = replyLimits::activity});
 }
 
 std::optional<URLRequest> SessionBatchAPIDispatcher::authorized(URLRequest request) {
@@ -105,13 +107,13 @@ QCoro::Task<APIUploadResult> SessionBatchAPIDispatcher::send(RequestBuilder make
     if (reply.response && reply.response->statusCode &&
         (*reply.response->statusCode < 200 || *reply.response->statusCode > 299))
         co_return APIFailureReason{APIFailureReason::serverError};
-    co_return decodeReply(reply.data, failsOnReplyErrors);
+    co_return decodeReply(reply, failsOnReplyErrors);
 }
 
-APIUploadResult SessionBatchAPIDispatcher::decodeReply(const QByteArray& data, bool failsOnReplyErrors) {
+APIUploadResult SessionBatchAPIDispatcher::decodeReply(const URLSessionResult& reply, bool failsOnReplyErrors) {
     ApiActivityUploadResponseData decoded;
     try {
-        decoded = ApiActivityUploadResponseData::decode(data);
+        decoded = ApiActivityUploadResponseData::decode(reply.decodableData());
     } catch (const DecodingError& error) {
         errorLogger_->capture(ResponseDecodingError(QString::fromUtf8(error.what())));
         return APIFailureReason{APIFailureReason::serverError};

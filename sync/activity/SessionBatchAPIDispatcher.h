@@ -44,7 +44,7 @@ private:
     // The upload's reply fails with the first of its "errors"; the summary's "errors" are not examined.
     QCoro::Task<APIUploadResult> send(RequestBuilder makeRequest, Sender sendRequest, bool failsOnReplyErrors);
     std::optional<URLRequest> authorized(URLRequest request);
-    APIUploadResult decodeReply(const QByteArray& data, bool failsOnReplyErrors);
+    APIUploadResult decodeReply(const URLSessionResult& reply, bool failsOnReplyErrors);
 
     QUrl postSessionBatchURL_;
     QUrl activitySummaryURL_;

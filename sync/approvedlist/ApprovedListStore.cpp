@@ -19,9 +19,9 @@ constexpr qint64 refreshPeriodSeconds = 86400;
 constexpr qint64 retryPeriodSeconds = 3600;
 constexpr int requestTimeoutSeconds = 30;
 
-std::optional<ApprovedList> decodedList(const QByteArray& body) {
+std::optional<ApprovedList> decodedList(const URLSessionResult& reply) {
     try {
-        return ApprovedList::decode(body);
+        return ApprovedList::decode(reply.decodableData());
     } catch (const DecodingError&) {
         return std::nullopt;
     }
@@ -93,7 +93,8 @@ QCoro::Task<void> ApprovedListStore::loadCache() {
 QCoro::Task<bool> ApprovedListStore::fetch() {
     URLRequest request{.url = dependencies_.approvedListURL,
                        .httpMethod = QStringLiteral("GET"),
-                       .timeoutSeconds = requestTimeoutSeconds};
+                       .timeoutSeconds = requestTimeoutSeconds,
+                       .maximumReplyBytes = replyLimits::categoryList};
     if (etag_)
         request.addHeader("If-None-Match", etag_->toUtf8());
     auto sending = dependencies_.urlSession->data(std::move(request), dependencies_.redirectGuard);
@@ -111,7 +112,7 @@ QCoro::Task<bool> ApprovedListStore::fetch() {
     if (status < 200 || status > 299)
         co_return false;
 
-    auto decoding = QtConcurrent::run(decodedList, result.data);
+    auto decoding = QtConcurrent::run(decodedList, result);
     auto list = co_await decoding;
     if (!list)
         co_return false;

@@ -136,16 +136,18 @@ LogInResult AuthController::handleLoginResponse(const URLSessionResult& reply) {
         if (status < 200 || status > 299)
             return AuthenticationError(failureForStatus(status));
     }
-    if (const std::optional<AuthenticationError> failure = storeTokens(reply.data))
+    if (const std::optional<AuthenticationError> failure = storeTokens(reply))
         return *failure;
     return QStringLiteral("Successfully logged in");
 }
 
-std::optional<AuthenticationError> AuthController::storeTokens(const QByteArray& data) {
-    if (data.isEmpty())
-        return AuthenticationError(AuthenticationError::noResponseToken);
+std::optional<AuthenticationError> AuthController::storeTokens(const URLSessionResult& reply) {
     AuthToken token;
     try {
+        // A body cut off at its limit throws here: it is a reply that cannot be read, not one without a token.
+        const QByteArray& data = reply.decodableData();
+        if (data.isEmpty())
+            return AuthenticationError(AuthenticationError::noResponseToken);
         token = AuthToken::decode(data);
     } catch (const DecodingError&) {
         return AuthenticationError(AuthenticationError::decodeTokenError);

@@ -50,7 +50,7 @@ public:
 
 private:
     LogInResult handleLoginResponse(const URLSessionResult& reply);
-    std::optional<AuthenticationError> storeTokens(const QByteArray& data);
+    std::optional<AuthenticationError> storeTokens(const URLSessionResult& reply);
     void saveAccessToken(const QString& token);
     void saveRefreshToken(const QString& token);
     void clearTokens();

@@ -53,13 +53,13 @@ RefreshResult RefreshTokenController::handleRefreshResponse(const URLSessionResu
         return AuthenticationError(AuthenticationError::invalidLoginDetails);
     if (status && *status >= 300 && *status <= 399)
         return AuthenticationError(AuthenticationError::unexpectedRedirect);
-    return storeTokens(reply.data, generation);
+    return storeTokens(reply, generation);
 }
 
-RefreshResult RefreshTokenController::storeTokens(const QByteArray& data, quint64 generation) {
+RefreshResult RefreshTokenController::storeTokens(const URLSessionResult& reply, quint64 generation) {
     AuthToken token;
     try {
-        token = AuthToken::decode(data);
+        token = AuthToken::decode(reply.decodableData());
     } catch (const DecodingError& error) {
         return error;
     }

@@ -33,7 +33,7 @@ private:
     std::optional<QString> storedRefreshToken() const;
     std::optional<QByteArray> encodeRefreshBody() const;
     RefreshResult handleRefreshResponse(const URLSessionResult& reply, quint64 generation);
-    RefreshResult storeTokens(const QByteArray& data, quint64 generation);
+    RefreshResult storeTokens(const URLSessionResult& reply, quint64 generation);
 
     QUrl refreshTokenURL_;
     std::shared_ptr<AuthController> authController_;

@@ -7,6 +7,7 @@
 #include <QNetworkCookieJar>
 
 #include <algorithm>
+#include <memory>
 
 namespace tarnwell {
 
@@ -29,21 +30,97 @@ RequestObserver& requestObserver() {
     return observer;
 }
 
+// How much of a reply Qt reads ahead of the session taking it: no more than this arrives after a body passed its
+// limit and before the abort stops the transfer, however slow the main thread.
+constexpr qint64 readAheadBytes = 1024 * 1024;
+
 // Deleting a reply from within the handling of its own signals is not allowed.
 struct LaterDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
-URLSessionResult resultOf(QNetworkReply& reply) {
-    URLSessionResult result;
-    if (isTransportFailure(reply.error())) {
-        result.error = TransportError{reply.error(), reply.errorString()};
-        return result;
-    }
-    result.data = reply.readAll();
+std::optional<int> statusOf(const QNetworkReply& reply) {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.response = URLResponse{reply.url(), status.isValid() ? std::optional(status.toInt()) : std::nullopt,
-                                  reply.rawHeaderPairs()};
+    return status.isValid() ? std::optional(status.toInt()) : std::nullopt;
+}
+
+// One reply's body, read as it arrives. The transfer is aborted as soon as the body is known to pass its limit: at
+// the headers when they declare a longer Content-Length, else at the piece that takes the count past it. So the
+// client never holds more of a reply than its limit and Qt's read-ahead, however much the server sends.
+class LimitedBody {
+public:
+    // Starts reading `reply`, which must not have delivered anything yet.
+    static std::shared_ptr<LimitedBody> read(QNetworkReply& reply, qint64 requestLimit) {
+        auto body = std::make_shared<LimitedBody>(requestLimit);
+        QNetworkReply* const source = &reply;
+        // The reply is the context: nothing is delivered here once it is gone.
+        QObject::connect(source, &QNetworkReply::metaDataChanged, source,
+                         [source, body] { body->checkDeclaredLength(*source); });
+        QObject::connect(source, &QIODevice::readyRead, source, [source, body] { body->take(*source); });
+        return body;
+    }
+
+    explicit LimitedBody(qint64 requestLimit) : requestLimit_(requestLimit) {}
+
+    // Reads what has arrived and not been read yet.
+    void take(QNetworkReply& reply) {
+        if (tooLarge_)
+            return;
+        // One byte beyond the limit is enough to know.
+        if (const qint64 room = limit(reply) - bytes_.size(); room >= 0)
+            bytes_.append(reply.read(room + 1));
+        if (bytes_.size() > limit(reply))
+            refuse(reply);
+    }
+
+    bool tooLarge() const { return tooLarge_; }
+    const QByteArray& bytes() const { return bytes_; }
+
+private:
+    // Outside 200 to 299 the body is a message nobody decodes, and small whatever the request reads.
+    qint64 limit(const QNetworkReply& reply) const {
+        const std::optional<int> status = statusOf(reply);
+        if (status && (*status < 200 || *status > 299))
+            return std::min(requestLimit_, replyLimits::errorBody);
+        return requestLimit_;
+    }
+
+    void checkDeclaredLength(QNetworkReply& reply) {
+        // A 204 has no body, and a 304 may declare the length of the body it stands for.
+        const std::optional<int> status = statusOf(reply);
+        if (status == 204 || status == 304)
+            return;
+        const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > limit(reply))
+            refuse(reply);
+    }
+
+    void refuse(QNetworkReply& reply) {
+        // Set before the abort, which finishes the reply at once: whoever waits for it sees why.
+        tooLarge_ = true;
+        bytes_ = QByteArray();
+        reply.abort();
+    }
+
+    qint64 requestLimit_;
+    QByteArray bytes_;
+    bool tooLarge_ = false;
+};
+
+URLSessionResult resultOf(QNetworkReply& reply, LimitedBody& body) {
+    URLSessionResult result;
+    // The abort of a body that passed its limit ends the reply as cancelled; its status and headers had arrived.
+    if (!body.tooLarge()) {
+        if (isTransportFailure(reply.error())) {
+            result.error = TransportError{reply.error(), reply.errorString()};
+            return result;
+        }
+        body.take(reply);
+    }
+    result.response = URLResponse{reply.url(), statusOf(reply), reply.rawHeaderPairs()};
+    result.bodyTooLarge = body.tooLarge();
+    if (!result.bodyTooLarge)
+        result.data = body.bytes();
     return result;
 }
 
@@ -138,8 +215,9 @@ QCoro::Task<URLSessionResult> QtURLSession::send(URLRequest request, std::option
     URLSessionResult result;
     for (int redirects = 0;; ++redirects) {
         const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sendHop(hop, body));
+        const std::shared_ptr<LimitedBody> replyBody = LimitedBody::read(*reply, hop.maximumReplyBytes);
         co_await reply.get();
-        result = resultOf(*reply);
+        result = resultOf(*reply, *replyBody);
         const std::optional<QUrl> target = redirectTarget(result);
         if (!target)
             break;
@@ -172,8 +250,10 @@ QNetworkReply* QtURLSession::sendHop(const URLRequest& request, const std::optio
     networkRequest.setTransferTimeout(request.timeoutSeconds * 1000);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const QByteArray method = request.httpMethod.toLatin1();
-    return body ? manager_.sendCustomRequest(networkRequest, method, *body)
-                : manager_.sendCustomRequest(networkRequest, method);
+    QNetworkReply* const reply = body ? manager_.sendCustomRequest(networkRequest, method, *body)
+                                      : manager_.sendCustomRequest(networkRequest, method);
+    reply->setReadBufferSize(readAheadBytes);
+    return reply;
 }
 
 } // namespace tarnwell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/DecodingError.h"
+
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -35,6 +37,18 @@ struct URLSessionResult {
     QByteArray data;
     std::optional<URLResponse> response;
     std::optional<TransportError> error;
+    // The reply's body passed the request's limit (URLRequest::maximumReplyBytes), so its transfer was cut off and
+    // `data` is empty. `response` still carries the status and headers: the reply counts as one whose body cannot be
+    // decoded, not as a transport failure.
+    bool bodyTooLarge = false;
+
+    // The body for a decoder. A body cut off at its limit throws DecodingError, so that a caller's one catch of
+    // DecodingError covers it as it covers every other body it cannot read.
+    const QByteArray& decodableData() const {
+        if (bodyTooLarge)
+            throw DecodingError("The reply body is larger than its request reads");
+        return data;
+    }
 };
 
 } // namespace tarnwell

@@ -248,7 +248,8 @@ QCoro::Task<UnlistedSendOutcome> UnlistedTimeReporter::send(UnlistedReport repor
         .appOrDomain = report.appOrDomain, .name = report.name, .seconds = bucketedSeconds(report.seconds)};
     URLRequest request{.url = dependencies_.unlistedTotalsURL,
                        .httpMethod = QStringLiteral("POST"),
-                       .timeoutSeconds = requestTimeoutSeconds};
+                       .timeoutSeconds = requestTimeoutSeconds,
+                       .maximumReplyBytes = replyLimits::unlistedTotals};
     request.addHeader("Content-Type", "application/json");
     if (!urlSession_)
         urlSession_ = dependencies_.makeURLSession();

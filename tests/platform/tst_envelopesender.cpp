@@ -71,6 +71,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sender.isIdle(), 5000);
     }
 
+    void hugeReplyIsCutOff_data() {
+        QTest::addColumn<bool>("chunked");
+
+        QTest::newRow("Content-Length") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void hugeReplyIsCutOff() {
+        QFETCH(bool, chunked);
+        // Only the status counts: a reply body of more than a few kilobytes ends the transfer, and the next event goes.
+        service_->scriptReply(
+            {{"path", "/api/7/envelope/"}, {"body", "{}"}, {"padding", 200'000'000}, {"chunked", chunked}});
+        EnvelopeSender sender(dependencies(service_->url()));
+
+        sender.enqueue(testEvent(QStringLiteral("e1")));
+        sender.enqueue(testEvent(QStringLiteral("e2")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(sender.isIdle(), 30000);
+        QCOMPARE(eventIds(*service_), (QStringList{"e1", "e2"}));
+        // Once the client has gone, the server's next write fails and it stops, well before the end: what it sent
+        // beyond the cap sat in the socket buffers and what Qt read ahead.
+        QTRY_VERIFY_WITH_TIMEOUT(service_->streams().at(0)["stopped"].get<bool>(), 30000);
+        QVERIFY(!service_->streams().at(0)["complete"].get<bool>());
+        QVERIFY(service_->streams().at(0)["sent_bytes"].get<qint64>() < 32 * 1024 * 1024);
+    }
+
     void destroyedWhileSending() {
         // Long enough that the first request is still unanswered when the test sees it arrive, even on a busy machine.
         service_->scriptReply({{"path", "/api/7/envelope/"}, {"delay_ms", 2000}});

@@ -60,6 +60,10 @@ nlohmann::json FakeServiceProcess::requests() {
     return nlohmann::json::parse(control("GET", QStringLiteral("/_control/requests")).toStdString());
 }
 
+nlohmann::json FakeServiceProcess::streams() {
+    return nlohmann::json::parse(control("GET", QStringLiteral("/_control/streams")).toStdString());
+}
+
 QStringList FakeServiceProcess::takeViolations() {
     const nlohmann::json logged = nlohmann::json::parse(
         control("GET", QStringLiteral("/_control/violations")).toStdString(), nullptr, /*allow_exceptions=*/false);

@@ -24,7 +24,10 @@ public:
     QUrl url(const QString& path = {}) const;
 
     // The next request for the reply's "path" (any path without one) gets this reply: "status", "body",
-    // "delay_ms", "location", "headers" (an object of header names and values).
+    // "delay_ms", "location", "headers" (an object of header names and values). A streamed reply, whose progress
+    // streams() shows, has any of: "padding" (that many spaces after the body, never held whole by the service),
+    // "chunked" (true: no Content-Length), "declared_length" (the Content-Length sent instead of the true one; the
+    // connection closes after the true bytes).
     void scriptReply(const nlohmann::json& reply);
     void expireTokens();
     // Every request of the client, oldest first: "method", "path", "query", "headers", "body", "violations".
@@ -32,6 +35,10 @@ public:
     // The violations logged since the last call, oldest first, each "<method> <path>: <what is wrong>". A test that
     // sends a malformed request on purpose takes the violations it expects here and checks them.
     QStringList takeViolations();
+    // Every streamed reply so far, oldest first: "path", "sent_bytes" (taken by the connection so far), "stopped"
+    // (nothing more will be sent: the end was reached, the client went or the declared length was not met) and
+    // "complete" (all of it was sent).
+    nlohmann::json streams();
 
 private:
     QByteArray control(const QByteArray& method, const QString& path, const QByteArray& body = {});

@@ -74,6 +74,16 @@ void FakeService::install(httplib::Server& server) {
         const std::lock_guard lock(mutex_);
         reply(response, 200, violations_);
     });
+    server.Get("/_control/streams", [this](const auto&, auto& response) {
+        const std::lock_guard lock(mutex_);
+        Json streams = Json::array();
+        for (const auto& stream : streams_)
+            streams.push_back({{"path", stream->path},
+                               {"sent_bytes", stream->sentBytes.load()},
+                               {"stopped", stream->stopped.load()},
+                               {"complete", stream->complete.load()}});
+        reply(response, 200, streams);
+    });
 
     server.Post("/oauth/token", serve(&FakeService::token, &RequestContract::tokenRequest));
     server.Post("/api/v1/user_activities", serve(&FakeService::upload, [this](const httplib::Request& request) {
@@ -114,8 +124,60 @@ httplib::Server::Handler FakeService::serve(Handler handler, Check check) {
             response.set_header("Location", scripted->location);
         for (const auto& [name, value] : scripted->headers)
             response.set_header(name, value);
+        if (scripted->streamed())
+            return stream(*scripted, response);
         response.set_content(scripted->body, jsonType);
     };
+}
+
+void FakeService::stream(const ScriptedReply& scripted, httplib::Response& response) {
+    const auto progress = std::make_shared<Stream>();
+    progress->path = scripted.path;
+    {
+        const std::lock_guard lock(mutex_);
+        streams_.push_back(progress);
+    }
+    const long long total = static_cast<long long>(scripted.body.size()) + scripted.padding;
+    // Writes the next piece of the body and its padding from `offset`; false once the client went.
+    const auto writePiece = [body = scripted.body, total, progress](size_t offset, httplib::DataSink& sink) {
+        constexpr long long pieceSize = 64 * 1024;
+        const long long start = static_cast<long long>(offset);
+        const long long end = std::min(total, start + pieceSize);
+        std::string piece;
+        if (start < static_cast<long long>(body.size()))
+            piece = body.substr(offset, static_cast<size_t>(end - start));
+        piece.resize(static_cast<size_t>(end - start), ' ');
+        if (!sink.write(piece.data(), piece.size()))
+            return false;
+        progress->sentBytes += static_cast<long long>(piece.size());
+        return true;
+    };
+    const auto finish = [progress, total](bool success) {
+        progress->complete = success && progress->sentBytes == total;
+        progress->stopped = true;
+    };
+    // cpp-httplib compresses a reply typed exactly "application/json"; sent as is, the counts are bytes on the wire.
+    const std::string contentType = "application/json; charset=utf-8";
+    if (scripted.chunked) {
+        response.set_chunked_content_provider(
+            contentType,
+            [total, writePiece](size_t offset, httplib::DataSink& sink) {
+                if (static_cast<long long>(offset) >= total) {
+                    sink.done();
+                    return true;
+                }
+                return writePiece(offset, sink);
+            },
+            finish);
+        return;
+    }
+    response.set_content_provider(
+        static_cast<size_t>(scripted.declaredLength.value_or(total)), contentType,
+        // Past the true bytes of a longer declared length, false closes the connection.
+        [total, writePiece](size_t offset, size_t, httplib::DataSink& sink) {
+            return static_cast<long long>(offset) < total && writePiece(offset, sink);
+        },
+        finish);
 }
 
 std::optional<FakeService::ScriptedReply> FakeService::logAndTakeScripted(const httplib::Request& request,
@@ -258,6 +320,10 @@ void FakeService::script(const httplib::Request& request, httplib::Response& res
         .delayMilliseconds = body.value("delay_ms", 0),
         .location = body.value("location", std::string()),
         .headers = body.value("headers", std::map<std::string, std::string>()),
+        .padding = body.value("padding", 0LL),
+        .chunked = body.value("chunked", false),
+        .declaredLength =
+            body.contains("declared_length") ? std::optional(body["declared_length"].get<long long>()) : std::nullopt,
     };
     const std::lock_guard lock(mutex_);
     script_.push_back(std::move(scripted));

@@ -5,9 +5,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -19,9 +21,9 @@ namespace tarnwell::fakeservice {
 
 // The service's endpoints that the client uses, for one demo account, and the crash reporting intake, plus a control
 // interface under /_control/ for tests: script the next replies, expire the access tokens, read the log of the
-// client's requests and the violations among them. Every request to an endpoint of the client is checked against
-// what the client may send (RequestContract); a violation is logged, printed on standard error and answered 400,
-// unless the test scripted the reply, which then answers as scripted.
+// client's requests and the violations among them, and follow the replies it streams. Every request to an endpoint of
+// the client is checked against what the client may send (RequestContract); a violation is logged, printed on standard
+// error and answered 400, unless the test scripted the reply, which then answers as scripted.
 class FakeService {
 public:
     static constexpr char demoEmail[] = "demo@tarnwell.test";
@@ -41,6 +43,24 @@ private:
         int delayMilliseconds = 0;
         std::string location;
         std::map<std::string, std::string> headers;
+        // Spaces sent after the body, which a JSON reader skips: a reply of any size that still decodes. Streamed in
+        // pieces as the client takes them, never held whole.
+        long long padding = 0;
+        // Sent in chunks without a Content-Length, so the client learns the size only as the bytes arrive.
+        bool chunked = false;
+        // The Content-Length declared instead of the true one; once the true bytes are sent the connection closes.
+        std::optional<long long> declaredLength;
+
+        bool streamed() const { return padding > 0 || chunked || declaredLength.has_value(); }
+    };
+
+    // A streamed reply's progress, written by the thread that sends it and read by the control interface.
+    struct Stream {
+        std::string path;
+        std::atomic<long long> sentBytes{0};
+        // Sending ended: all of it was sent, or the client went, or the declared length was not reached.
+        std::atomic<bool> stopped{false};
+        std::atomic<bool> complete{false};
     };
 
     using Handler = void (FakeService::*)(const httplib::Request&, httplib::Response&);
@@ -55,6 +75,8 @@ private:
     // A category list sent by a scripted reply becomes the list the client may hold, and its entity tag one the
     // client may send back.
     void noteScriptedList(const ScriptedReply& scripted);
+    // Sets a scripted reply's body (with its padding) as content that is written piece by piece.
+    void stream(const ScriptedReply& scripted, httplib::Response& response);
     void token(const httplib::Request& request, httplib::Response& response);
     void upload(const httplib::Request& request, httplib::Response& response);
     void summary(const httplib::Request& request, httplib::Response& response);
@@ -80,6 +102,8 @@ private:
     bool shareUnlistedTime_ = false;
     std::set<std::string> sensitiveCategoryOptIns_;
     std::deque<ScriptedReply> script_;
+    // Every streamed reply, oldest first.
+    std::vector<std::shared_ptr<Stream>> streams_;
     nlohmann::json requestLog_ = nlohmann::json::array();
     // Oldest first: "method", "path", "violation".
     nlohmann::json violations_ = nlohmann::json::array();
