@@ -166,7 +166,7 @@ QByteArray UserActivityController::encodeSessionBatch() {
     if (defaults_.boolValue(QLatin1String(privacyKeys::shareUnlistedTimeUnsynced)).value_or(false))
         context.shareUnlistedTime = defaults_.boolValue(QLatin1String(privacyKeys::shareUnlistedTime)).value_or(false);
     context.sensitiveCategoryOptIns = unsyncedSensitiveCategoryOptIns(defaults_);
-    return QByteArray::fromStdString(sessionBatchController_->sessionBatch().toJson(context, at).dump());
+    return sessionBatchController_->sessionBatch().encode(context, at);
 }
 
 QCoro::Task<bool> UserActivityController::refreshActivitySummary() {

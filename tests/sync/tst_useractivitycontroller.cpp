@@ -50,7 +50,7 @@ public:
     void setAppSwitchingTime(double) override {}
     int appSwitchingCount() const override { return 0; }
     void setAppSwitchingCount(int) override {}
-    nlohmann::ordered_json toJson(const EncodingContext&, const QDateTime&) override {
+    QByteArray encode(const EncodingContext&, const QDateTime&) override {
         throw std::runtime_error("unencodable");
     }
 

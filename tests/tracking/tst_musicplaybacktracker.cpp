@@ -1,4 +1,5 @@
 #include "tests/support/TrackingHarness.h"
+#include "tracking/records/UploadBodyWriter.h"
 
 #include <QTest>
 
@@ -63,8 +64,10 @@ private slots:
         harness.controller->startTracking(true);
         harness.reportPlayerState(appleMusic(), "Playing");
         const auto first = harness.musicSessions().front();
-        if (sentWhilePlaying)
-            first->toJson(EncodingContext{}, harness.clock.now());
+        if (sentWhilePlaying) {
+            UploadBodyWriter body({}, harness.clock.now());
+            first->write(body);
+        }
         harness.advance(playSeconds);
         harness.reportPlayerState(appleMusic(), "Paused");
         QCOMPARE(first->endTime(), clockStart.addSecs(playSeconds));

@@ -3,10 +3,13 @@
 #include "tracking/records/MusicSession.h"
 #include "tracking/records/SessionBatch.h"
 #include "tracking/records/TrackedTime.h"
+#include "tracking/records/UploadBodyWriter.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace tarnwell;
 
@@ -94,7 +97,9 @@ private slots:
     }
 
     void idIsLowerCaseCanonicalText() {
-        const auto json = WebSession("example.com", start).toJson({}, start);
+        UploadBodyWriter body({}, start);
+        WebSession("example.com", start).write(body);
+        const auto json = nlohmann::json::parse(body.take().toStdString());
         const auto id = QString::fromStdString(json.at("id").get<std::string>());
         QVERIFY2(
             QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$").match(id).hasMatch(),
@@ -163,10 +168,11 @@ private slots:
     void musicSessionIsMarkedSentWhenWritten() {
         MusicSession music({"Spotify", "com.spotify.client"}, start);
         QVERIFY(!music.wasSent());
-        music.toJson({}, at(30));
-        QVERIFY(music.wasSent());
-        music.toJson({}, at(60));
-        QVERIFY(music.wasSent());
+        for (const int second : {30, 60}) {
+            UploadBodyWriter body({}, at(second));
+            music.write(body);
+            QVERIFY(music.wasSent());
+        }
     }
 
     void batchReadsDeviceOnce() {

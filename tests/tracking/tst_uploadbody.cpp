@@ -2,6 +2,7 @@
 #include "sync/approvedlist/UploadNameFilter.h"
 #include "tracking/configuration/UserDefaults.h"
 #include "tracking/records/SessionBatch.h"
+#include "tracking/records/UploadBodyWriter.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,7 +61,7 @@ public:
 
     // The compact body exactly as it is sent, with each random id replaced by a stable label.
     QString encode(const EncodingContext& context, const char* encodingTime) {
-        QString body = QString::fromStdString(batch_.toJson(context, utc(encodingTime)).dump());
+        QString body = QString::fromUtf8(batch_.encode(context, utc(encodingTime)));
         for (const auto& [id, name] : labels_)
             body.replace(id, name);
         return body;
@@ -239,8 +240,93 @@ private slots:
         EncodingContext context;
         if (withList)
             context.uploadNameFilter = filter(QSet<QString>(optIns.begin(), optIns.end()));
-        const auto json = isApp ? DesktopApp{"App", name}.toJson(context) : WebDomain{name}.toJson(context);
-        QCOMPARE(QString::fromStdString(json.dump()), expected);
+        UploadBodyWriter body(context, QDateTime());
+        if (isApp)
+            DesktopApp{"App", name}.write(body);
+        else
+            WebDomain{name}.write(body);
+        QCOMPARE(QString::fromUtf8(body.take()), expected);
+    }
+
+    // Dates are counted in the body's zone across midnight, month and year ends and leap days, before 1970 and at
+    // the ends of four-digit years; a part second never rounds up. Start and end fall on one day or on two.
+    void dates_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::addColumn<QString>("expectedEnd");
+
+        QTest::newRow("one day") << 3600 << QByteArray("2024-03-05T12:00:00Z") << QByteArray("2024-03-05T12:59:59.999Z")
+                                 << "2024-03-05 13:00:00"
+                                 << "2024-03-05 13:59:59";
+        QTest::newRow("east, into a leap day")
+            << 3600 << QByteArray("2024-02-28T22:59:59Z") << QByteArray("2024-02-28T23:00:00Z") << "2024-02-28 23:59:59"
+            << "2024-02-29 00:00:00";
+        QTest::newRow("west, back over the new year") << -18000 << QByteArray("2025-01-01T04:59:59Z")
+                                                      << QByteArray("2025-01-01T05:00:00Z") << "2024-12-31 23:59:59"
+                                                      << "2025-01-01 00:00:00";
+        QTest::newRow("1900 has no leap day")
+            << 0 << QByteArray("1900-02-28T23:59:59Z") << QByteArray("1900-03-01T00:00:00Z") << "1900-02-28 23:59:59"
+            << "1900-03-01 00:00:00";
+        QTest::newRow("2000 has one") << 0 << QByteArray("2000-02-28T23:59:59Z") << QByteArray("2000-02-29T00:00:00Z")
+                                      << "2000-02-28 23:59:59"
+                                      << "2000-02-29 00:00:00";
+        QTest::newRow("around 1970, part seconds") << 0 << QByteArray("1969-12-31T23:59:59.001Z")
+                                                   << QByteArray("1970-01-01T00:00:00.999Z") << "1969-12-31 23:59:59"
+                                                   << "1970-01-01 00:00:00";
+        QTest::newRow("first and last four-digit years")
+            << 0 << QByteArray("0001-01-01T00:00:00Z") << QByteArray("9999-12-31T23:59:59Z") << "0001-01-01 00:00:00"
+            << "9999-12-31 23:59:59";
+    }
+    void dates() {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, end);
+        QFETCH(QString, expectedStart);
+        QFETCH(QString, expectedEnd);
+
+        BodyFixture fixture;
+        fixture.addApp("Mail", "com.apple.mail", start.constData(), end.constData());
+        const QString expected =
+            QStringLiteral(
+                R"({"timezone_offset":%1,"user_activities":[{"start_time":"%2","end_time":"%3",)"
+                R"("web_sessions_attributes":[],"id":"app-1",)"
+                R"("desktop_app_attributes":{"app_name":"Unlisted apps","app_identifier":"unlisted.app"}}]})")
+                .arg(offset)
+                .arg(expectedStart, expectedEnd);
+        QCOMPARE(fixture.encode({.timeZone = QTimeZone(offset)}, "2024-03-05T13:10:00Z"), expected);
+    }
+
+    // A name goes out as the system spells it: only what JSON must escape is escaped, everything else is its UTF-8.
+    void nameText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("empty") << QString() << QByteArray(R"("")");
+        QTest::newRow("quote and backslash; slash and space as they are")
+            << QStringLiteral("a \"b\\c/ d") << QByteArray("\"a \\\"b\\\\c/ d\"");
+        QTest::newRow("short escapes") << QStringLiteral("\b\t\n\f\r") << QByteArray(R"("\b\t\n\f\r")");
+        QTest::newRow("other control characters")
+            << QString::fromUtf16(u"\x00\x01\x0b\x1f", 4) << QByteArray(R"("\u0000\u0001\u000b\u001f")");
+        QTest::newRow("delete as it is") << QStringLiteral("a\x7f") << QByteArray("\"a\x7f\"");
+        QTest::newRow("non-ASCII as UTF-8")
+            << QStringLiteral("Café 中 😀") << QByteArray("\"Caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80\"");
+        QTest::newRow("escapes beside non-ASCII")
+            << QStringLiteral("é\t\"\x01") << QByteArray("\"\xc3\xa9\\t\\\"\\u0001\"");
+        QTest::newRow("lone surrogates as question marks")
+            << QString::fromUtf16(u"\xd800x\xdc00", 3) << QByteArray(R"("?x?")");
+        QTest::newRow("zero-width no-break space and noncharacter")
+            << QString::fromUtf16(u"x\xfeff\xffff", 3) << QByteArray("\"x\xef\xbb\xbf\xef\xbf\xbf\"");
+    }
+    void nameText() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, expected);
+
+        // A browser is always named in clear.
+        UploadBodyWriter body({}, QDateTime());
+        DesktopApp{name, "com.google.Chrome"}.write(body);
+        QCOMPARE(body.take(), R"({"app_name":)" + expected + R"(,"app_identifier":"com.google.Chrome"})");
     }
 };
 

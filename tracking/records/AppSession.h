@@ -40,7 +40,7 @@ public:
     std::shared_ptr<WebSessionProtocol> openWebSession() const override;
     WebSessions removeSentWebSessions(const EndTimeSnapshot& snapshot) override;
 
-    nlohmann::ordered_json toJson(const EncodingContext& context, const QDateTime& encodingTime) override;
+    void write(UploadBodyWriter& body) override;
 
 private:
     DesktopApp desktopApp_;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tracking/records/EncodingContext.h"
-
-#include <nlohmann/json.hpp>
+#include <QString>
 
 namespace tarnwell {
+
+class UploadBodyWriter;
 
 // An application as an upload names it: in clear for the supported browsers and for what the category list allows,
 // otherwise as a placeholder name and identifier, always masked together.
@@ -12,7 +12,8 @@ struct DesktopApp {
     QString appName;
     QString bundleIdentifier;
 
-    nlohmann::ordered_json toJson(const EncodingContext& context) const;
+    // Writes its object of the upload body.
+    void write(UploadBodyWriter& body) const;
 
     bool operator==(const DesktopApp&) const = default;
 };

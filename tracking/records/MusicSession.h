@@ -15,7 +15,7 @@ public:
     // such a record even when it turns out short.
     bool wasSent() const { return wasSent_; }
 
-    nlohmann::ordered_json toJson(const EncodingContext& context, const QDateTime& encodingTime) override;
+    void write(UploadBodyWriter& body) override;
 
 private:
     DesktopApp player_;

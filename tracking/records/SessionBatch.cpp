@@ -1,7 +1,7 @@
 #include "tracking/records/SessionBatch.h"
 
 #include "tracking/configuration/UserDefaults.h"
-#include "tracking/records/DataFormatter.h"
+#include "tracking/records/UploadBodyWriter.h"
 
 namespace tarnwell {
 
@@ -9,27 +9,37 @@ SessionBatch::SessionBatch(const UserDefaults& defaults, const QString& hostName
     : deviceId_(defaults.string(QStringLiteral("DeviceId"))),
       device_(hostName.isEmpty() ? QStringLiteral("Unknown Device") : hostName) {}
 
-nlohmann::ordered_json SessionBatch::toJson(const EncodingContext& context, const QDateTime& encodingTime) {
+QByteArray SessionBatch::encode(const EncodingContext& context, const QDateTime& encodingTime) {
+    qsizetype records = qsizetype(appSessions_.size() + musicSessions_.size());
+    for (const auto& session : appSessions_)
+        records += qsizetype(session->webSessions().size());
+    UploadBodyWriter body(context, encodingTime, records);
+    JsonWriter& json = body.json();
     const auto writeAll = [&](const auto& sessions) {
-        auto array = nlohmann::ordered_json::array();
+        json.beginArray();
         for (const auto& session : sessions)
-            array.push_back(session->toJson(context, encodingTime));
-        return array;
+            session->write(body);
+        json.endArray();
     };
 
-    nlohmann::ordered_json body;
-    body["timezone_offset"] = DataFormatter::timeZone(context).offsetFromUtc(encodingTime);
-    body["user_activities"] = writeAll(appSessions_);
-    if (!musicSessions_.empty())
-        body["music_sessions"] = writeAll(musicSessions_);
-    if (context.shareUnlistedTime)
-        body["share_unlisted_time"] = *context.shareUnlistedTime;
-    if (context.sensitiveCategoryOptIns) {
-        auto& optIns = body["sensitive_category_opt_ins"] = nlohmann::ordered_json::array();
-        for (const QString& slug : *context.sensitiveCategoryOptIns)
-            optIns.push_back(slug.toStdString());
+    json.beginObject();
+    json.key("timezone_offset").number(body.timeZone().offsetFromUtc(encodingTime));
+    json.key("user_activities");
+    writeAll(appSessions_);
+    if (!musicSessions_.empty()) {
+        json.key("music_sessions");
+        writeAll(musicSessions_);
     }
-    return body;
+    if (context.shareUnlistedTime)
+        json.key("share_unlisted_time").boolean(*context.shareUnlistedTime);
+    if (context.sensitiveCategoryOptIns) {
+        json.key("sensitive_category_opt_ins").beginArray();
+        for (const QString& slug : *context.sensitiveCategoryOptIns)
+            json.string(slug);
+        json.endArray();
+    }
+    json.endObject();
+    return body.take();
 }
 
 } // namespace tarnwell

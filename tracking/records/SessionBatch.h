@@ -1,8 +1,10 @@
 #pragma once
 
 #include "tracking/records/AppSession.h"
+#include "tracking/records/EncodingContext.h"
 #include "tracking/records/MusicSession.h"
 
+#include <QByteArray>
 #include <QSysInfo>
 
 #include <memory>
@@ -34,9 +36,9 @@ public:
     virtual int appSwitchingCount() const = 0;
     virtual void setAppSwitchingCount(int count) = 0;
 
-    // The upload body. Every open record is written as ending at `encodingTime`, so that one body never shows an
-    // application session and its open web session ending at different moments.
-    virtual nlohmann::ordered_json toJson(const EncodingContext& context, const QDateTime& encodingTime) = 0;
+    // The upload body, as JSON text. Every open record is written as ending at `encodingTime`, so that one body never
+    // shows an application session and its open web session ending at different moments.
+    virtual QByteArray encode(const EncodingContext& context, const QDateTime& encodingTime) = 0;
 };
 
 class SessionBatch final : public SessionBatchProtocol {
@@ -57,7 +59,7 @@ public:
     int appSwitchingCount() const override { return appSwitchingCount_; }
     void setAppSwitchingCount(int count) override { appSwitchingCount_ = count; }
 
-    nlohmann::ordered_json toJson(const EncodingContext& context, const QDateTime& encodingTime) override;
+    QByteArray encode(const EncodingContext& context, const QDateTime& encodingTime) override;
 
 private:
     std::optional<QString> deviceId_;

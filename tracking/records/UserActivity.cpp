@@ -1,6 +1,7 @@
 #include "tracking/records/UserActivity.h"
 
 #include "tracking/records/DataFormatter.h"
+#include "tracking/records/UploadBodyWriter.h"
 
 namespace tarnwell {
 
@@ -26,22 +27,16 @@ QDateTime UserActivity::effectiveEndTime(const QDateTime& now) const {
     return std::max(startTime_, endTime_.value_or(now));
 }
 
-UserActivity::JsonFields UserActivity::jsonFields(const EncodingContext& context, const QDateTime& encodingTime) const {
-    const QTimeZone zone = DataFormatter::timeZone(context);
-    const auto format = [&zone](const QDateTime& date) { return DataFormatter::string(date, zone).toStdString(); };
-    // QUuid writes its hexadecimal digits in lower case, as the service expects them.
-    return {id_.toByteArray(QUuid::WithoutBraces).toStdString(), format(startTime_),
-            format(effectiveEndTime(encodingTime))};
+void UserActivity::writeId(UploadBodyWriter& body) const {
+    body.json().key("id");
+    body.id(id_);
 }
 
-nlohmann::ordered_json UserActivity::jsonStartingWithId(const EncodingContext& context,
-                                                        const QDateTime& encodingTime) const {
-    auto fields = jsonFields(context, encodingTime);
-    nlohmann::ordered_json json;
-    json["id"] = std::move(fields.id);
-    json["start_time"] = std::move(fields.startTime);
-    json["end_time"] = std::move(fields.endTime);
-    return json;
+void UserActivity::writeTimes(UploadBodyWriter& body) const {
+    body.json().key("start_time");
+    body.date(startTime_);
+    body.json().key("end_time");
+    body.date(effectiveEndTime(body.encodingTime()));
 }
 
 } // namespace tarnwell

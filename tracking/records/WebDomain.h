@@ -1,16 +1,17 @@
 #pragma once
 
-#include "tracking/records/EncodingContext.h"
-
-#include <nlohmann/json.hpp>
+#include <QString>
 
 namespace tarnwell {
+
+class UploadBodyWriter;
 
 // A web domain as an upload names it: in clear only when the category list allows it, else "unlisted".
 struct WebDomain {
     QString domain;
 
-    nlohmann::ordered_json toJson(const EncodingContext& context) const;
+    // Writes its object of the upload body.
+    void write(UploadBodyWriter& body) const;
 
     bool operator==(const WebDomain&) const = default;
 };

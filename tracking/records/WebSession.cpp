@@ -1,14 +1,20 @@
 #include "tracking/records/WebSession.h"
 
+#include "tracking/records/UploadBodyWriter.h"
+
 namespace tarnwell {
 
 WebSession::WebSession(const QString& domain, QDateTime startTime)
     : UserActivity(std::move(startTime)), webDomain_{domain} {}
 
-nlohmann::ordered_json WebSession::toJson(const EncodingContext& context, const QDateTime& encodingTime) {
-    auto json = jsonStartingWithId(context, encodingTime);
-    json["web_domain_attributes"] = webDomain_.toJson(context);
-    return json;
+void WebSession::write(UploadBodyWriter& body) {
+    JsonWriter& json = body.json();
+    json.beginObject();
+    writeId(body);
+    writeTimes(body);
+    json.key("web_domain_attributes");
+    webDomain_.write(body);
+    json.endObject();
 }
 
 } // namespace tarnwell

@@ -20,7 +20,7 @@ public:
     const WebDomain& webDomain() const override { return webDomain_; }
     void setWebDomain(WebDomain webDomain) override { webDomain_ = std::move(webDomain); }
 
-    nlohmann::ordered_json toJson(const EncodingContext& context, const QDateTime& encodingTime) override;
+    void write(UploadBodyWriter& body) override;
 
 private:
     WebDomain webDomain_;
