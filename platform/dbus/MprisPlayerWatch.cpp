@@ -24,11 +24,18 @@ MprisPlayerWatch::MprisPlayerWatch(QDBusConnection sessionBus, const QString& bu
     connect(&ownerWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, &MprisPlayerWatch::playerVanished);
 }
 
-void MprisPlayerWatch::propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+std::optional<Notification> MprisPlayerWatch::playbackNotification(const QString& notificationName,
+                                                                   const QString& interface,
+                                                                   const QVariantMap& changed) {
     const auto status = changed.find(playbackStatus);
     if (interface != playerInterface || status == changed.end() || status->typeId() != QMetaType::QString)
-        return;
-    playerCenter_.post({player_.notificationName, {{QStringLiteral("Player State"), *status}}});
+        return std::nullopt;
+    return Notification{notificationName, {{QStringLiteral("Player State"), *status}}};
+}
+
+void MprisPlayerWatch::propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+    if (auto notification = playbackNotification(player_.notificationName, interface, changed))
+        playerCenter_.post(*notification);
 }
 
 void MprisPlayerWatch::playerVanished() {

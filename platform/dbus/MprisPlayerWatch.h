@@ -7,6 +7,8 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 
+#include <optional>
+
 namespace tarnwell {
 
 // Follows one music player through its MPRIS name on the session bus: a change of its playback status becomes the
@@ -18,6 +20,12 @@ public:
     // Playback notifications go to `playerCenter`, the termination to `workspaceCenter`.
     MprisPlayerWatch(QDBusConnection sessionBus, const QString& busName, MusicPlayer player,
                      NotificationCenter& playerCenter, NotificationCenter& workspaceCenter, QObject* parent = nullptr);
+
+    // What one PropertiesChanged signal of the player's object means: the playback notification named
+    // `notificationName` when the player interface's PlaybackStatus changed to a string, else nothing. Every other
+    // property (Metadata, Volume, ...) and every other interface is ignored.
+    static std::optional<Notification> playbackNotification(const QString& notificationName, const QString& interface,
+                                                            const QVariantMap& changed);
 
 private slots:
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);

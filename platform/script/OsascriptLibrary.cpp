@@ -44,10 +44,14 @@ std::shared_ptr<ScriptLibraryResponseProtocol> OsascriptLibrary::execute(std::op
         errorInfo = parseErrorOutput(QString::fromUtf8(process.readAllStandardError()));
         return nullptr;
     }
-    QString output = QString::fromUtf8(process.readAllStandardOutput());
+    return std::make_shared<ScriptReply>(replyText(process.readAllStandardOutput()));
+}
+
+std::optional<QString> OsascriptLibrary::replyText(const QByteArray& standardOutput) {
+    QString output = QString::fromUtf8(standardOutput);
     if (output.endsWith(u'\n'))
         output.chop(1);
-    return std::make_shared<ScriptReply>(output.isEmpty() ? std::nullopt : std::optional(output));
+    return output.isEmpty() ? std::nullopt : std::optional(output);
 }
 
 ScriptErrorInfo OsascriptLibrary::parseErrorOutput(const QString& errorOutput) {

@@ -27,6 +27,9 @@ public:
 
     // Reads the last line of osascript's error output, "<location>:<end>: execution error: <message> (<number>)".
     static ScriptErrorInfo parseErrorOutput(const QString& errorOutput);
+    // The text of a successful run's standard output without the line break osascript ends it with; none when
+    // nothing else is left.
+    static std::optional<QString> replyText(const QByteArray& standardOutput);
 
 private:
     QString program_;

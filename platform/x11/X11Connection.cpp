@@ -1,5 +1,7 @@
 #include "platform/x11/X11Connection.h"
 
+#include "platform/x11/X11Properties.h"
+
 #include <QAbstractEventDispatcher>
 #include <QThread>
 #include <QtGlobal>
@@ -59,10 +61,7 @@ QByteArray X11Connection::property(xcb_window_t window, xcb_atom_t property, xcb
     const auto cookie = xcb_get_property(connection_, 0, window, property, type, 0, 16384);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(connection_, cookie, nullptr), &std::free);
-    if (!reply || reply->type != type)
-        return {};
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()));
+    return reply ? X11Properties::replyValue(*reply, type) : QByteArray();
 }
 
 void X11Connection::setEventHandler(std::function<void(const xcb_generic_event_t& event)> handler) {

@@ -2,32 +2,16 @@
 
 #include "platform/dbus/MprisNotificationCenter.h"
 #include "platform/x11/LinuxApplicationIdentity.h"
+#include "platform/x11/X11Properties.h"
 
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 namespace tarnwell {
-namespace {
-
-template <typename T>
-T firstValue(const QByteArray& property) {
-    T value{};
-    if (property.size() >= qsizetype(sizeof(T)))
-        std::memcpy(&value, property.constData(), sizeof(T));
-    return value;
-}
-
-// A host's own name, without its domain: clients write WM_CLIENT_MACHINE with or without one.
-QByteArray hostLabel(const QByteArray& hostName) {
-    return hostName.left(hostName.indexOf('.')).toLower();
-}
-
-} // namespace
 
 X11Workspace::X11Workspace(NotificationCenter& notificationCenter)
     : notificationCenter_(notificationCenter), connection_(X11Connection::open()) {
@@ -40,7 +24,7 @@ X11Workspace::X11Workspace(NotificationCenter& notificationCenter)
     gtkApplicationIdAtom_ = connection_->atom("_GTK_APPLICATION_ID");
     utf8StringAtom_ = connection_->atom("UTF8_STRING");
     pidAtom_ = connection_->atom("_NET_WM_PID");
-    hostName_ = hostLabel(QSysInfo::machineHostName().toLocal8Bit());
+    hostName_ = X11Properties::hostLabel(QSysInfo::machineHostName().toLocal8Bit());
 
     const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &eventMask);
@@ -161,24 +145,18 @@ void X11Workspace::processExited(qint64 pid) {
 }
 
 std::vector<xcb_window_t> X11Workspace::clientList() const {
-    const QByteArray list = connection_->property(connection_->root(), clientListAtom_, XCB_ATOM_WINDOW);
-    std::vector<xcb_window_t> windows(list.size() / sizeof(xcb_window_t));
-    if (!windows.empty())
-        std::memcpy(windows.data(), list.constData(), windows.size() * sizeof(xcb_window_t));
-    return windows;
+    return X11Properties::windows(connection_->property(connection_->root(), clientListAtom_, XCB_ATOM_WINDOW));
 }
 
 xcb_window_t X11Workspace::activeWindow() const {
-    return firstValue<xcb_window_t>(connection_->property(connection_->root(), activeWindowAtom_, XCB_ATOM_WINDOW));
+    return X11Properties::firstWindow(connection_->property(connection_->root(), activeWindowAtom_, XCB_ATOM_WINDOW));
 }
 
 RunningApplication X11Workspace::applicationOf(xcb_window_t window) const {
-    // WM_CLASS holds two Latin-1 strings, each ended by a zero byte: the instance and the class.
-    const QList<QByteArray> wmClass = connection_->property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-    const QString instance = QString::fromLatin1(wmClass.value(0));
-    const QString windowClass = QString::fromLatin1(wmClass.value(1));
+    const auto [instance, windowClass] =
+        X11Properties::wmClass(connection_->property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING));
     const QString applicationId =
-        QString::fromUtf8(connection_->property(window, gtkApplicationIdAtom_, utf8StringAtom_));
+        X11Properties::utf8String(connection_->property(window, gtkApplicationIdAtom_, utf8StringAtom_));
     const qint64 pid = localPidOf(window);
     const QString executable =
         pid != 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() : QString();
@@ -187,12 +165,10 @@ RunningApplication X11Workspace::applicationOf(xcb_window_t window) const {
 
 // _NET_WM_PID names a process of the client's own host; a client of another host (ssh -X) has no process here.
 qint64 X11Workspace::localPidOf(xcb_window_t window) const {
-    QByteArray machine = connection_->property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING);
-    while (machine.endsWith('\0'))
-        machine.chop(1);
-    if (!machine.isEmpty() && hostLabel(machine) != hostName_)
+    if (!X11Properties::isLocalMachine(connection_->property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING),
+                                       hostName_))
         return 0;
-    return firstValue<uint32_t>(connection_->property(window, pidAtom_, XCB_ATOM_CARDINAL));
+    return X11Properties::firstCardinal(connection_->property(window, pidAtom_, XCB_ATOM_CARDINAL));
 }
 
 void X11Workspace::post(const QString& name, const RunningApplication& application) {

@@ -233,6 +233,7 @@ private slots:
         number("hexadecimal float", "0x1p-2", 0.25);
         number("underflow is not range checked", "1e-400", 0);
         number("longest timer", "2147483.647", 2147483.647);
+        number("longest timer below zero", "-2147483.647", -2147483.647);
 
         notNumber("leading space", " 30");
         notNumber("leading tab", "\t30");
@@ -260,6 +261,9 @@ private slots:
         notNumber("not-a-number word", "nan");
         notNumber("overflow to infinity", "1e999");
         notNumber("beyond the longest timer", "2147484");
+        // The popover's first-data time is made from the upload period in milliseconds, which would overflow.
+        notNumber("beyond the longest timer below zero", "-2147484");
+        notNumber("far below zero", "-1e300");
     }
 
     void numberRule() {

@@ -30,6 +30,9 @@ private slots:
         addRow("text that is not a url", "not a url", std::nullopt);
         addRow("empty text", "", std::nullopt);
         addRow("unparsable url", "http://exa mple.com/", std::nullopt);
+        // Without its "www." label nothing of the host is left: no domain to keep a web session for.
+        addRow("host that is only the www label", "http://www./", std::nullopt);
+        addRow("www label alone in capitals", "HTTPS://WWW./path", std::nullopt);
         // International names keep their ASCII-compatible form, the form browsers report and lists are keyed on.
         addRow("international host written in ASCII", "https://xn--bcher-kva.de/", "xn--bcher-kva.de");
         addRow("international host under a generic top-level domain", "https://www.XN--80AK6AA92E.com/",

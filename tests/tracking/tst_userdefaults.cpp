@@ -96,6 +96,9 @@ private slots:
         kept("text with a comma", QStringLiteral("a, b"));
         kept("text that reads like a bool", QStringLiteral("false"));
         kept("text like an INI marker", QStringLiteral("@Invalid()"));
+        kept("an address", QStringLiteral("demo@tarnwell.test"));
+        kept("text with escapes", QStringLiteral("a\tb\nc\\d \"q\" ;e"));
+        kept("text with a control character", QStringLiteral("a\x01" "b"));
         kept("empty list", QStringList());
         kept("list of one", QStringList{QStringLiteral("only")});
         kept("list of one empty text", QStringList{QString("")});
@@ -159,6 +162,48 @@ private slots:
             QCOMPARE(defaults.boolValue(key), std::optional<bool>(expected.toBool()));
         else
             QVERIFY(!defaults.boolValue(key).has_value());
+    }
+
+    void serializedValueSetsTheFileAside_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("variant") << QByteArray("Key=@Variant(\\0\\0\\0\\t\\x3f\\0\\x2\\x3)");
+        QTest::newRow("date and time") << QByteArray("Key=@DateTime(\\0\\0\\0\\x10)");
+        QTest::newRow("in a list") << QByteArray("Key=a, @Variant(x)");
+        QTest::newRow("quoted in pieces") << QByteArray("Key=\"@Vari\"\"ant(x)\"");
+        QTest::newRow("spelt with a hex escape") << QByteArray("Key=\\x40\\x56\\x1000061riant(x)");
+        QTest::newRow("spelt with an octal escape") << QByteArray("Key=\\100Variant(x)");
+        QTest::newRow("joined by a dropped escape") << QByteArray("Key=@Vari\\qant(x)");
+        QTest::newRow("across a continued line") << QByteArray("Key=@Vari\\\r\nant(x)");
+        QTest::newRow("under another key") << QByteArray("Other=@Variant(x)\nKey=true");
+    }
+
+    // Reading such a value can exhaust the memory: the file is kept as "<file>.unreadable" and the defaults start
+    // empty, also when the file is replaced by such a one while the defaults are open.
+    void serializedValueSetsTheFileAside() {
+        QFETCH(QByteArray, line);
+        const QTemporaryDir directory;
+        const QString path = directory.filePath(QStringLiteral("settings.ini"));
+        const auto writeFile = [&] {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\n" + line + '\n');
+        };
+        const QRegularExpression warning(QStringLiteral("^Setting aside .*settings.ini: "));
+
+        writeFile();
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        UserDefaults defaults(path);
+        QVERIFY(!defaults.contains(key));
+        QVERIFY(QFile::exists(path + QStringLiteral(".unreadable")));
+        QVERIFY(!QFile::exists(path));
+
+        defaults.setString(QStringLiteral("Name"), QStringLiteral("kept"));
+        writeFile();
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        defaults.setBool(QStringLiteral("Flag"), true);
+        const UserDefaults reader(copyOnDisk(path));
+        QCOMPARE(reader.boolValue(QStringLiteral("Flag")), std::optional<bool>(true));
+        QVERIFY(!reader.contains(key));
     }
 
     // When changed() is announced the change is already on disk.

@@ -102,7 +102,7 @@ QString Configuration::string(const char* key) const {
 
 double Configuration::number(const char* key) const {
     const std::optional<double> value = readCNumber(string(key).toUtf8());
-    if (!value || !std::isfinite(*value) || *value > maximumSeconds)
+    if (!value || !std::isfinite(*value) || std::abs(*value) > maximumSeconds)
         stop(QLatin1String(key) + QStringLiteral(" is not a valid number for this environment"));
     return *value;
 }

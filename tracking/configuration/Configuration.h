@@ -40,7 +40,9 @@ public:
     // Every number of the dictionary is a time in seconds that timers are made from.
     static constexpr double maximumSeconds = 2147483.647; // the longest timer interval: 2^31 - 1 milliseconds
     // string(key) read as one number in the C library's syntax, with nothing before or after it. Infinities, NaN
-    // and values beyond `maximumSeconds` are refused too: they would make timers that spin or never fire.
+    // and values beyond `maximumSeconds` are refused too: they would make timers that spin or never fire. So are
+    // values below -`maximumSeconds`: a negative time is taken as no time, but the millisecond counts made from a
+    // larger one would overflow.
     double number(const char* key) const;
     // rootURL() with the relative path appended after exactly one "/".
     QUrl appendingPath(const QString& relativePath) const;

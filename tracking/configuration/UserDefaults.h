@@ -18,7 +18,13 @@ public:
     // The standard defaults: settings.ini in the application's folder under the XDG config directory.
     static QString standardFilePath();
 
+    // A file that may hold serialized Qt values ("@Variant(", "@DateTime(") is set aside as "<file>.unreadable"
+    // before it is read, here and before each save: reading one can exhaust the memory.
     explicit UserDefaults(const QString& filePath = standardFilePath(), QObject* parent = nullptr);
+
+    // Whether QSettings might read a value of the INI text as a serialized QVariant: whether the text, unescaped as
+    // QSettings unescapes it, holds "Variant(" or "DateTime(" anywhere. Errs towards yes.
+    static bool mayHoldSerializedValue(QByteArrayView ini);
 
     bool contains(const QString& key) const;
     std::optional<bool> boolValue(const QString& key) const;

@@ -28,6 +28,9 @@ std::optional<QString> URLParser::domain(const QString& urlText) const {
     if (!url.isValid() || asciiHost.isEmpty())
         return std::nullopt;
     const QString host = strippingWWW(asciiHost);
+    // "www." alone leaves no host to name.
+    if (host.isEmpty())
+        return std::nullopt;
     return host == suiteDocumentHost ? documentHost(url) : host;
 }
 

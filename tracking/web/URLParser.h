@@ -20,7 +20,7 @@ public:
     URLParser();
 
     // The lower-cased host without a leading "www." label, refined for the office suite; absent when the text does
-    // not parse as a URL or the URL has no host. An international host is kept in its ASCII-compatible ("xn--")
+    // not parse as a URL, the URL has no host or its host is that label alone. An international host is kept in its ASCII-compatible ("xn--")
     // form, also when the URL spells it in Unicode.
     std::optional<QString> domain(const QString& urlText) const;
     // The suite's host for the kind of document the (lower-cased) URL's path shows, after an optional account
