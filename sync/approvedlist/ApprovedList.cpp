@@ -1,22 +1,20 @@
 #include "sync/approvedlist/ApprovedList.h"
 
 #include "sync/DecodingError.h"
-#include "sync/DecodeJsonObject.h"
 #include "sync/approvedlist/HashedName.h"
+#include "sync/approvedlist/JsonObjectEvents.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tarnwell {
 
 namespace {
-
-// The list is only ever read, and it holds one object per listed name: the ordered variant's linear key lookup
-// would make parsing a large list quadratic.
-using Json = nlohmann::json;
 
 constexpr std::size_t hashedNameLength = 16;
 
@@ -30,84 +28,260 @@ bool isHashedName(std::string_view key) {
     return true;
 }
 
-const Json& requiredObject(const Json& list, const char* key) {
-    const auto it = list.find(key);
-    if (it == list.end())
-        throw DecodingError(std::string("Approved list has no \"") + key + "\" key");
-    if (!it->is_object())
-        throw DecodingError(std::string("Approved list \"") + key + "\" is not an object but " + it->type_name());
-    return *it;
-}
-
-QString stringValue(const Json& string) {
-    const auto& utf8 = string.get_ref<const Json::string_t&>();
+QString utf8Text(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-// A handful of slugs repeat over tens of thousands of entries; sharing one string per slug saves an allocation per
-// entry while decoding and for as long as the list is held. The views point into the parsed document.
-using SlugCache = std::unordered_map<std::string_view, QString>;
+using HashedNameBytes = std::array<char, hashedNameLength>;
 
-// A malformed field is defaulted rather than failing: one odd entry must not cost the user the whole list.
-ApprovedList::Entry decodeEntry(const Json& object, SlugCache& slugs) {
-    ApprovedList::Entry entry;
-    if (const auto category = object.find("category"); category != object.end() && category->is_string()) {
-        const auto [slug, added] = slugs.try_emplace(category->get_ref<const Json::string_t&>());
-        if (added)
-            slug->second = stringValue(*category);
-        entry.category = slug->second;
+// One of "sites" and "apps" as the last member of that name left it (JSON's last duplicate wins).
+struct Table {
+    // One key of the table and what its value said, in the order of the text.
+    struct Record {
+        HashedNameBytes key;
+        // Into the slug cache; none when the entry has no category.
+        const QString* category;
+        bool sensitive;
+        // False for a value that is not an entry, which drops an earlier entry of the same key.
+        bool isEntry;
+    };
+
+    // None while the list has no member of this name.
+    std::optional<JsonKind> kind;
+    // A key that is not a hashed name means the list is not what it claims to be: the whole list is refused, even
+    // when that key's entry would have been dropped. Refused only at the end, so that a missing table is reported
+    // ahead of a bad key, as when both tables were checked before either was read.
+    bool hasKeyNotHashed = false;
+    // The hash is built once the table is known whole, at its final size: grown entry by entry, it would move every
+    // key several times over, each move a cache miss.
+    std::vector<Record> records;
+
+    // A later member of the same name replaces everything an earlier one held.
+    void restart(JsonKind newKind) {
+        kind = newKind;
+        hasKeyNotHashed = false;
+        records = {};
     }
-    if (const auto sensitive = object.find("sensitive"); sensitive != object.end() && sensitive->is_boolean())
-        entry.sensitive = sensitive->get<bool>();
-    return entry;
-}
 
-// A key that is not a hashed name means the list is not what it claims to be: the whole list is refused, even
-// when that key's entry would have been dropped. Callers check that both tables are objects before either table
-// is read, so a missing table is reported ahead of a bad key.
-QHash<QString, ApprovedList::Entry> decodeTable(const Json& table, SlugCache& slugs) {
-    QHash<QString, ApprovedList::Entry> entries;
-    entries.reserve(qsizetype(table.size()));
-    for (const auto& [key, value] : table.items()) {
-        if (!isHashedName(key))
+    // The table's entries; its records go as they are no longer needed.
+    QHash<QString, ApprovedList::Entry> takeEntries() {
+        const std::vector<Record> taken = std::exchange(records, {});
+        QHash<QString, ApprovedList::Entry> entries;
+        entries.reserve(qsizetype(taken.size()));
+        for (const Record& record : taken) {
+            QString key = QString::fromLatin1(record.key.data(), qsizetype(record.key.size()));
+            // Each record replaces what an earlier one of the same key set.
+            if (!record.isEntry)
+                entries.remove(key);
+            else
+                entries.emplace(std::move(key),
+                                ApprovedList::Entry{record.category ? std::optional(*record.category) : std::nullopt,
+                                                    record.sensitive});
+        }
+        return entries;
+    }
+
+    void require(const char* name) const {
+        if (!kind)
+            throw DecodingError(std::string("Approved list has no \"") + name + "\" key");
+        if (*kind != JsonKind::Object)
+            throw DecodingError(std::string("Approved list \"") + name + "\" is not an object but " +
+                                jsonKindName(*kind));
+    }
+};
+
+// Takes the list's parse events into its tables as they come. Where it is (`place_`) and which member the next value
+// belongs to (`member_`) say what a value means; everything else is skipped unread. Leniency: a malformed entry or
+// category is dropped, a malformed field is defaulted, unknown members are ignored; a duplicate member counts only
+// as its last occurrence, so each occurrence replaces what the one before it set.
+class ListReader {
+public:
+    void key(const std::string& name) {
+        switch (place_) {
+        case Place::List:
+            member_ = name == "sites"                  ? Member::Sites
+                      : name == "apps"                 ? Member::Apps
+                      : name == "sensitive_categories" ? Member::SensitiveCategories
+                                                       : Member::Ignored;
+            break;
+        case Place::Table:
+            if (!isHashedName(name)) {
+                table_->hasKeyNotHashed = true;
+                member_ = Member::Ignored;
+            } else if (table_->hasKeyNotHashed) {
+                member_ = Member::Ignored; // the list is refused at the end; its entries no longer matter
+            } else {
+                std::copy(name.begin(), name.end(), entryKey_.begin());
+                member_ = Member::Entry;
+            }
+            break;
+        case Place::Entry:
+            member_ = name == "category" ? Member::Category : name == "sensitive" ? Member::Sensitive : Member::Ignored;
+            break;
+        case Place::Category:
+            member_ = name == "slug" ? Member::Slug : name == "name" ? Member::Name : Member::Ignored;
+            break;
+        case Place::Categories:
+            break; // arrays have no keys
+        }
+    }
+
+    void scalar(JsonKind kind) { (void)value(kind); }
+
+    void boolean(bool flag) {
+        if (place_ == Place::Entry && member_ == Member::Sensitive)
+            entrySensitive_ = flag;
+        else
+            (void)value(JsonKind::Boolean);
+    }
+
+    void string(const std::string& text) {
+        if (place_ == Place::Entry && member_ == Member::Category)
+            entryCategory_ = &slug(text);
+        else if (place_ == Place::Category && member_ == Member::Slug)
+            categorySlug_ = utf8Text(text);
+        else if (place_ == Place::Category && member_ == Member::Name)
+            categoryName_ = utf8Text(text);
+        else
+            (void)value(JsonKind::String);
+    }
+
+    bool enter(JsonKind kind) {
+        if (!value(kind))
+            return false;
+        switch (place_) {
+        case Place::List:
+            if (member_ == Member::SensitiveCategories) {
+                place_ = Place::Categories;
+            } else {
+                table_ = member_ == Member::Sites ? &sites_ : &apps_;
+                place_ = Place::Table;
+            }
+            break;
+        case Place::Table:
+            entryCategory_ = nullptr;
+            entrySensitive_ = true;
+            place_ = Place::Entry;
+            break;
+        case Place::Categories:
+            categorySlug_.reset();
+            categoryName_.reset();
+            place_ = Place::Category;
+            break;
+        case Place::Entry:
+        case Place::Category:
+            break; // value() enters nothing here
+        }
+        return true;
+    }
+
+    void leave() {
+        switch (place_) {
+        case Place::Table:
+        case Place::Categories:
+            place_ = Place::List;
+            break;
+        case Place::Entry:
+            table_->records.push_back({entryKey_, entryCategory_, entrySensitive_, true});
+            place_ = Place::Table;
+            break;
+        case Place::Category:
+            if (categorySlug_ && categoryName_)
+                categories_.append({std::move(*categorySlug_), std::move(*categoryName_)});
+            place_ = Place::Categories;
+            break;
+        case Place::List:
+            break; // the top-level object is not entered
+        }
+    }
+
+    ApprovedList finish() {
+        sites_.require("sites");
+        apps_.require("apps");
+        if (sites_.hasKeyNotHashed || apps_.hasKeyNotHashed)
             throw DecodingError("Approved list isn't keyed by hash");
-        if (value.is_object())
-            entries.insert(QString::fromLatin1(key.data(), qsizetype(key.size())), decodeEntry(value, slugs));
+        ApprovedList list;
+        list.sites = sites_.takeEntries();
+        list.apps = apps_.takeEntries();
+        list.sensitiveCategories = std::move(categories_);
+        return list;
     }
-    return entries;
-}
 
-QList<ApprovedList::SensitiveCategory> decodeSensitiveCategories(const Json& list) {
-    QList<ApprovedList::SensitiveCategory> categories;
-    const auto array = list.find("sensitive_categories");
-    if (array == list.end() || !array->is_array())
-        return categories;
-    for (const Json& element : *array) {
-        if (!element.is_object())
-            continue;
-        const auto slug = element.find("slug");
-        const auto name = element.find("name");
-        if (slug == element.end() || !slug->is_string() || name == element.end() || !name->is_string())
-            continue;
-        categories.append({stringValue(*slug), stringValue(*name)});
+private:
+    enum class Place { List, Table, Entry, Categories, Category };
+    enum class Member { Ignored, Sites, Apps, SensitiveCategories, Entry, Category, Sensitive, Slug, Name };
+
+    // Applies a value of any type but the ones string() and boolean() take themselves; returns whether a container
+    // of this kind is to be entered.
+    bool value(JsonKind kind) {
+        switch (place_) {
+        case Place::List:
+            if (member_ == Member::Sites || member_ == Member::Apps) {
+                (member_ == Member::Sites ? sites_ : apps_).restart(kind);
+                return kind == JsonKind::Object;
+            }
+            if (member_ == Member::SensitiveCategories) {
+                categories_.clear();
+                return kind == JsonKind::Array;
+            }
+            return false;
+        case Place::Table:
+            if (member_ != Member::Entry)
+                return false;
+            if (kind == JsonKind::Object)
+                return true;
+            // Only an object is an entry: a later value of another type drops an earlier entry of that key.
+            table_->records.push_back({entryKey_, nullptr, true, false});
+            return false;
+        case Place::Entry:
+            if (member_ == Member::Category)
+                entryCategory_ = nullptr;
+            else if (member_ == Member::Sensitive)
+                entrySensitive_ = true;
+            return false;
+        case Place::Categories:
+            return kind == JsonKind::Object;
+        case Place::Category:
+            if (member_ == Member::Slug)
+                categorySlug_.reset();
+            else if (member_ == Member::Name)
+                categoryName_.reset();
+            return false;
+        }
+        return false;
     }
-    return categories;
-}
+
+    // A handful of slugs repeat over tens of thousands of entries; sharing one string per slug saves an allocation
+    // per entry while decoding and for as long as the list is held. The strings stay where they are as the cache
+    // grows, so entries point at them until the tables are built.
+    const QString& slug(const std::string& text) {
+        auto found = slugs_.find(text);
+        if (found == slugs_.end())
+            found = slugs_.emplace(text, utf8Text(text)).first;
+        return found->second;
+    }
+
+    Place place_ = Place::List;
+    Member member_ = Member::Ignored;
+    Table sites_;
+    Table apps_;
+    // The table being read while in it.
+    Table* table_ = nullptr;
+    // The key and fields of the entry being read.
+    HashedNameBytes entryKey_{};
+    const QString* entryCategory_ = nullptr;
+    bool entrySensitive_ = true;
+    QList<ApprovedList::SensitiveCategory> categories_;
+    std::optional<QString> categorySlug_;
+    std::optional<QString> categoryName_;
+    std::unordered_map<std::string, QString> slugs_;
+};
 
 } // namespace
 
 ApprovedList ApprovedList::decode(QByteArrayView json) {
-    return decodeJsonObject<Json>(json, "Approved list", [](const Json& list) {
-        const Json& sites = requiredObject(list, "sites");
-        const Json& apps = requiredObject(list, "apps");
-
-        SlugCache slugs;
-        ApprovedList result;
-        result.sites = decodeTable(sites, slugs);
-        result.apps = decodeTable(apps, slugs);
-        result.sensitiveCategories = decodeSensitiveCategories(list);
-        return result;
-    });
+    ListReader reader;
+    return readJsonObjectEvents(json, "Approved list", reader);
 }
 
 bool ApprovedList::listsSite(const QString& domain) const {

@@ -1,29 +1,75 @@
 #include "sync/approvedlist/ApprovedList.h"
+#include "sync/approvedlist/CachedApprovedList.h"
+#include "sync/approvedlist/HashedName.h"
+#include "sync/approvedlist/UploadNameFilter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
 #include <string>
 
 using namespace tarnwell;
 
-// A category list of 100,000 entries, as large as the service may send.
-static void decodeLargeList(benchmark::State& state) {
-    std::string json = R"({"sites":{)";
-    char key[17];
-    for (int i = 0; i < 100'000; ++i) {
-        if (i == 50'000)
-            json += R"(},"apps":{)";
-        else if (i > 0)
-            json += ',';
-        std::snprintf(key, sizeof key, "%016x", i * 2654435761u);
-        json += '"';
-        json += key;
-        json +=
-            i % 3 == 0 ? R"(":{"category":"health","sensitive":true})" : R"(":{"category":"news","sensitive":false})";
-    }
-    json += R"(},"sensitive_categories":[{"slug":"health","name":"Health"}]})";
+namespace {
 
+constexpr int listedNames = 100'000;
+
+// The i-th listed name: domains for the first half, bundle identifiers for the second.
+QString listedName(int i) {
+    return i < listedNames / 2 ? QStringLiteral("site%1.example").arg(i) : QStringLiteral("com.example.app%1").arg(i);
+}
+
+// A category list of 100,000 entries, as large as the service may send, keyed by the real hashed names so that the
+// name filter finds them; half of the entries sensitive, a handful of slugs shared by all. Built once: hashing
+// the names costs more than what is measured.
+struct LargeList {
+    std::string json;
+    // The list as the disk cache holds it.
+    QByteArray cacheFile;
+
+    LargeList() {
+        json = R"({"version":1,"sites":{)";
+        for (int i = 0; i < listedNames; ++i) {
+            if (i == listedNames / 2)
+                json += R"(},"apps":{)";
+            else if (i > 0)
+                json += ',';
+            json += '"';
+            json += hashedName(listedName(i)).toStdString();
+            static const char* const entries[] = {
+                R"(":{"category":"health","sensitive":true})",    R"(":{"category":"news","sensitive":false})",
+                R"(":{"category":"shopping","sensitive":false})", R"(":{"category":"dating","sensitive":true})",
+                R"(":{"category":"sports","sensitive":false})",   R"(":{"category":"religion","sensitive":true})"};
+            json += entries[i % 6];
+        }
+        json += R"(},"sensitive_categories":[{"slug":"health","name":"Health"},{"slug":"dating","name":"Dating"},)"
+                R"({"slug":"religion","name":"Religion"}]})";
+        cacheFile = CachedApprovedList{QStringLiteral(R"(W/"5f2a-19c")"), QByteArray::fromStdString(json)}.encode();
+    }
+};
+
+const LargeList& largeList() {
+    static const LargeList list;
+    return list;
+}
+
+// 2000 domains an upload decides on: every other one listed, the listed ones spread over all categories.
+QStringList uploadNames() {
+    QStringList names;
+    for (int i = 0; i < 1000; ++i) {
+        names << listedName(i * 47 % (listedNames / 2));
+        names << QStringLiteral("unlisted%1.example").arg(i);
+    }
+    return names;
+}
+
+} // namespace
+
+// The reply's decoding, and freeing the list it made.
+static void decodeLargeList(benchmark::State& state) {
+    const std::string& json = largeList().json;
     for (auto _ : state) {
         const ApprovedList list = ApprovedList::decode(json);
         benchmark::DoNotOptimize(list.sites.size());
@@ -31,3 +77,61 @@ static void decodeLargeList(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(json.size()));
 }
 BENCHMARK(decodeLargeList)->Unit(benchmark::kMillisecond);
+
+// The floor under decodeLargeList: the JSON library checking the syntax of the same text, keeping nothing.
+static void decodeLargeListSyntaxOnly(benchmark::State& state) {
+    const std::string& json = largeList().json;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::accept(json));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(json.size()));
+}
+BENCHMARK(decodeLargeListSyntaxOnly)->Unit(benchmark::kMillisecond);
+
+// Start-up with a cached list: the file's envelope, then the list it holds, as the store reads them.
+static void loadCachedLargeList(benchmark::State& state) {
+    const QByteArray& file = largeList().cacheFile;
+    for (auto _ : state) {
+        const CachedApprovedList cached = CachedApprovedList::decode(file);
+        const ApprovedList list = ApprovedList::decode(cached.body);
+        benchmark::DoNotOptimize(list.sites.size());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(file.size()));
+}
+BENCHMARK(loadCachedLargeList)->Unit(benchmark::kMillisecond);
+
+// The floor under loadCachedLargeList: checking the syntax of the file and of the list inside it.
+static void loadCachedLargeListSyntaxOnly(benchmark::State& state) {
+    const QByteArray& file = largeList().cacheFile;
+    const std::string& json = largeList().json;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nlohmann::json::accept(file.begin(), file.end()));
+        benchmark::DoNotOptimize(nlohmann::json::accept(json));
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(file.size()));
+}
+BENCHMARK(loadCachedLargeListSyntaxOnly)->Unit(benchmark::kMillisecond);
+
+// One upload's decisions against the large list, with the user opted into one sensitive category.
+static void filterUploadNames(benchmark::State& state) {
+    const UploadNameFilter filter(ApprovedList::decode(largeList().json), {QStringLiteral("health")});
+    const QStringList names = uploadNames();
+    for (auto _ : state) {
+        int allowed = 0;
+        for (const QString& name : names)
+            allowed += filter.allowsSite(name);
+        benchmark::DoNotOptimize(allowed);
+    }
+    state.SetItemsProcessed(state.iterations() * names.size());
+}
+BENCHMARK(filterUploadNames)->Unit(benchmark::kMicrosecond);
+
+// The floor under filterUploadNames: hashing the same names, which every decision must.
+static void filterUploadNamesHashingOnly(benchmark::State& state) {
+    const QStringList names = uploadNames();
+    for (auto _ : state) {
+        for (const QString& name : names)
+            benchmark::DoNotOptimize(hashedName(name));
+    }
+    state.SetItemsProcessed(state.iterations() * names.size());
+}
+BENCHMARK(filterUploadNamesHashingOnly)->Unit(benchmark::kMicrosecond);

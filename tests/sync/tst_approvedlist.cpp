@@ -41,6 +41,11 @@ std::optional<QString> envelopeDecodingError(const QByteArray& json) {
     return decodingError([&] { (void)CachedApprovedList::decode(json); });
 }
 
+// Arrays nested `levels` deep around a number.
+QByteArray nestedArrays(int levels) {
+    return QByteArray(levels, '[') + '0' + QByteArray(levels, ']');
+}
+
 } // namespace
 
 namespace tarnwell {
@@ -70,6 +75,11 @@ private slots:
     void refusesKeyNotHashed();
     void refusesMalformedList_data();
     void refusesMalformedList();
+    void decodesAsPlainList_data();
+    void decodesAsPlainList();
+    void refusalMessage_data();
+    void refusalMessage();
+    void sharesOneStringPerSlug();
 
     void listsByHashedName();
 
@@ -80,6 +90,8 @@ private slots:
     void decodesEnvelope();
     void refusesEnvelope_data();
     void refusesEnvelope();
+    void envelopeRefusalMessage_data();
+    void envelopeRefusalMessage();
 };
 
 void TestApprovedList::hashedName_data() {
@@ -273,6 +285,139 @@ void TestApprovedList::refusesMalformedList() {
     QCOMPARE_NE(*error, notKeyedByHash);
 }
 
+void TestApprovedList::decodesAsPlainList_data() {
+    QTest::addColumn<QByteArray>("json");
+    // The same list written without duplicates, nesting or unknown members.
+    QTest::addColumn<QByteArray>("plain");
+
+    // A duplicate member counts as its last occurrence only, as in a parsed document.
+    QTest::newRow("duplicate key, the last entry wins")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "news"},
+                                    "a379a6f6eeafb9a5": {"category": "dating", "sensitive": false}}, "apps": {}})")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "dating", "sensitive": false}}, "apps": {}})");
+    QTest::newRow("duplicate key, a later value not an object drops the entry")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "news"}, "281808bf264b340e": {},
+                                    "a379a6f6eeafb9a5": [{"category": "news"}]}, "apps": {}})")
+        << QByteArray(R"({"sites": {"281808bf264b340e": {}}, "apps": {}})");
+    QTest::newRow("duplicate key, a later entry restores it")
+        << QByteArray(R"({"sites": {}, "apps": {"7cd9df4fce2816bc": null, "7cd9df4fce2816bc": {"sensitive": false}}})")
+        << QByteArray(R"({"sites": {}, "apps": {"7cd9df4fce2816bc": {"sensitive": false}}})");
+    QTest::newRow("duplicate fields, the last one defaulted")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "news", "sensitive": false,
+                                                         "category": ["news"], "sensitive": "no"}}, "apps": {}})")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {}}, "apps": {}})");
+    QTest::newRow("duplicate sites, the earlier one and its bad key forgotten")
+        << QByteArray(R"({"sites": {"A379A6F6EEAFB9A5": {}, "a379a6f6eeafb9a5": {}}, "apps": {},
+                          "sites": {"281808bf264b340e": {"category": "news"}}})")
+        << QByteArray(R"({"sites": {"281808bf264b340e": {"category": "news"}}, "apps": {}})");
+    QTest::newRow("duplicate sensitive categories, the last one not an array")
+        << QByteArray(R"({"sites": {}, "apps": {}, "sensitive_categories": [{"slug": "a", "name": "A"}],
+                          "sensitive_categories": null})")
+        << QByteArray(R"({"sites": {}, "apps": {}})");
+    QTest::newRow("duplicate slug in a category, the last one not a string")
+        << QByteArray(R"({"sites": {}, "apps": {}, "sensitive_categories": [{"slug": "a", "name": "A", "slug": 1},
+                                                                           {"name": "B", "slug": "b"}]})")
+        << QByteArray(R"({"sites": {}, "apps": {}, "sensitive_categories": [{"slug": "b", "name": "B"}]})");
+    // Members of the list's names one level too deep, or under unknown keys, are not the list's.
+    QTest::newRow("unknown members at every level, holding look-alikes")
+        << QByteArray(R"({"meta": {"sites": {"NOT HASHED": {}}, "apps": 1},
+                          "sites": {"a379a6f6eeafb9a5": {"category": "news", "extra": {"category": "x"},
+                                                         "NOT HASHED": [{"sensitive": false}]}},
+                          "apps": {}, "Apps": {"NOT HASHED": {}},
+                          "sensitive_categories": [{"slug": "a", "name": "A", "more": {"slug": "b", "name": "B"}},
+                                                   [{"slug": "c", "name": "C"}], "d"]})")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "news"}}, "apps": {},
+                          "sensitive_categories": [{"slug": "a", "name": "A"}]})");
+    QTest::newRow("an entry nested to the limit")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "news", "x": )" + nestedArrays(509) +
+                      "}}, \"apps\": {}}")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "news"}}, "apps": {}})");
+    QTest::newRow("escaped and plain spellings of a slug")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "sant\u00e9"}},
+                          "apps": {"7cd9df4fce2816bc": {"category": "santé"}}})")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"category": "santé"}},
+                          "apps": {"7cd9df4fce2816bc": {"category": "santé"}}})");
+}
+
+void TestApprovedList::decodesAsPlainList() {
+    QFETCH(QByteArray, json);
+    QFETCH(QByteArray, plain);
+
+    const ApprovedList list = ApprovedList::decode(json);
+    const ApprovedList expected = ApprovedList::decode(plain);
+    QCOMPARE(list.sites, expected.sites);
+    QCOMPARE(list.apps, expected.apps);
+    QCOMPARE(list.sensitiveCategories, expected.sensitiveCategories);
+}
+
+void TestApprovedList::refusalMessage_data() {
+    QTest::addColumn<QByteArray>("json");
+    // The whole message, or the start of the JSON library's.
+    QTest::addColumn<QString>("message");
+
+    const QString cannotBeRead = QStringLiteral("Approved list cannot be read: [json.exception.");
+    const QString tooDeep = QStringLiteral("Approved list is nested too deeply");
+
+    // Whatever comes first in the text, a missing or malformed table is reported ahead of a bad key.
+    QTest::newRow("bad site key, apps missing") << QByteArray(R"({"sites": {"example.com": {}}, "version": 1})")
+                                                << QStringLiteral(R"(Approved list has no "apps" key)");
+    QTest::newRow("bad app key, sites an array after it")
+        << QByteArray(R"({"apps": {"Safari": {}}, "sites": []})")
+        << QStringLiteral(R"(Approved list "sites" is not an object but array)");
+    QTest::newRow("duplicate sites, the last one a number")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {}}, "apps": {}, "sites": 5})")
+        << QStringLiteral(R"(Approved list "sites" is not an object but number)");
+    QTest::newRow("apps a boolean") << QByteArray(R"({"sites": {}, "apps": true})")
+                                    << QStringLiteral(R"(Approved list "apps" is not an object but boolean)");
+    QTest::newRow("top level an array holding a list")
+        << QByteArray(R"([{"sites": {}, "apps": {}}])") << QStringLiteral("Approved list is not an object but array");
+    QTest::newRow("top level a string") << QByteArray(R"("sites")")
+                                        << QStringLiteral("Approved list is not an object but string");
+    // Text that is not JSON is reported as such ahead of what it holds.
+    QTest::newRow("bad key, then trailing data")
+        << QByteArray(R"({"sites": {"Safari": {}}, "apps": {}} x)") << cannotBeRead;
+    QTest::newRow("apps missing, then truncated") << QByteArray(R"({"sites": {}, "x": [)") << cannotBeRead;
+    QTest::newRow("ill-formed UTF-8 in a table key")
+        << QByteArray("{\"sites\": {\"\xff\": {}}, \"apps\": {}}") << cannotBeRead;
+    QTest::newRow("unpaired surrogate in an unknown key's name")
+        << QByteArray(R"({"sites": {}, "apps": {}, "\udc00": 1})") << cannotBeRead;
+    QTest::newRow("top level an array, then trailing data") << QByteArray("[] []") << cannotBeRead;
+    // Nesting beyond the limit is reported as such whatever else is wrong, wherever it is.
+    QTest::newRow("entry nested beyond the limit")
+        << QByteArray(R"({"sites": {"a379a6f6eeafb9a5": {"x": )" + nestedArrays(510) + "}}, \"apps\": {}}") << tooDeep;
+    QTest::newRow("bad key, then nested beyond the limit")
+        << QByteArray(R"({"sites": {"Safari": {}}, "apps": {}, "x": )" + nestedArrays(512) + "}") << tooDeep;
+    QTest::newRow("number overflow, then nested beyond the limit")
+        << QByteArray(R"({"sites": {}, "apps": {}, "n": 1e400, "x": )" + nestedArrays(512) + "}") << tooDeep;
+    QTest::newRow("top level an array nested beyond the limit") << nestedArrays(513) << tooDeep;
+    QTest::newRow("truncated beyond the limit")
+        << QByteArray(R"({"sites": {}, "x": )" + QByteArray(600, '[')) << tooDeep;
+}
+
+void TestApprovedList::refusalMessage() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, message);
+
+    const std::optional<QString> error = listDecodingError(json);
+    QVERIFY(error);
+    QVERIFY2(error->startsWith(message), qPrintable(*error));
+}
+
+// One string per distinct slug, however many entries and both tables name it and however it is spelled.
+void TestApprovedList::sharesOneStringPerSlug() {
+    const ApprovedList list = ApprovedList::decode(R"({
+        "sites": {"a379a6f6eeafb9a5": {"category": "sant\u00e9"}, "281808bf264b340e": {"category": "news"},
+                  "5c8e34a35221720c": {"category": "santé"}},
+        "apps": {"7cd9df4fce2816bc": {"category": "sant\u00e9"}}
+    })");
+
+    const QString sante = *list.sites.value(exampleComKey).category;
+    QCOMPARE(sante, QStringLiteral(u"sant\u00e9"));
+    QVERIFY(sante.isSharedWith(*list.sites.value(healthExampleKey).category));
+    QVERIFY(sante.isSharedWith(*list.apps.value(safariBundleKey).category));
+    QVERIFY(!sante.isSharedWith(*list.sites.value(newsExampleKey).category));
+}
+
 void TestApprovedList::listsByHashedName() {
     const ApprovedList list = ApprovedList::decode(R"({
         "sites": {"a379a6f6eeafb9a5": {"category": "dating", "sensitive": true}},
@@ -339,6 +484,27 @@ void TestApprovedList::decodesEnvelope_data() {
     QTest::newRow("etag null") << QByteArray(R"({"etag": null, "body": "aGVsbG8="})") << std::optional<QString>();
     QTest::newRow("body first, extra key") << QByteArray(R"({"body": "aGVsbG8=", "extra": 1, "etag": "\"e1\""})")
                                            << std::optional<QString>(QStringLiteral(R"("e1")"));
+    // The form encode() writes, and spellings of the same envelope close to it.
+    QTest::newRow("as written") << QByteArray(R"({"etag":"W/\"e\\1\"","body":"aGVsbG8="})")
+                                << std::optional<QString>(QStringLiteral(R"(W/"e\1")"));
+    QTest::newRow("as written, no etag") << QByteArray(R"({"body":"aGVsbG8="})") << std::optional<QString>();
+    QTest::newRow("as written, then a space")
+        << QByteArray(R"({"etag":"e1","body":"aGVsbG8="} )") << std::optional<QString>(QStringLiteral("e1"));
+    QTest::newRow("etag with escapes") << QByteArray(R"({"etag":"\u00e9\t\/","body":"aGVsbG8="})")
+                                       << std::optional<QString>(QStringLiteral(u"\u00e9\t/"));
+    QTest::newRow("etag in UTF-8") << QByteArray(R"({"etag":"été","body":"aGVsbG8="})")
+                                   << std::optional<QString>(QStringLiteral(u"\u00e9t\u00e9"));
+    QTest::newRow("escape in body") << QByteArray(R"({"etag":"e1","body":"aGVsbG8\u003d"})")
+                                    << std::optional<QString>(QStringLiteral("e1"));
+    // Not as encode() writes it, but within what Qt's strict base64 takes.
+    QTest::newRow("as written, unused bits set") << QByteArray(R"({"body":"aGVsbG9="})") << std::optional<QString>();
+    QTest::newRow("etag empty") << QByteArray(R"({"etag":"","body":"aGVsbG8="})")
+                                << std::optional<QString>(QString(""));
+    QTest::newRow("duplicates, the last ones win")
+        << QByteArray(R"({"etag":"e1","body":5,"etag":"e2","body":"aGVsbG8="})")
+        << std::optional<QString>(QStringLiteral("e2"));
+    QTest::newRow("etag a number, then null")
+        << QByteArray(R"({"etag":1,"body":"aGVsbG8=","etag":null})") << std::optional<QString>();
 }
 
 void TestApprovedList::decodesEnvelope() {
@@ -370,6 +536,50 @@ void TestApprovedList::refusesEnvelope() {
     QFETCH(QByteArray, json);
 
     QVERIFY(envelopeDecodingError(json));
+}
+
+void TestApprovedList::envelopeRefusalMessage_data() {
+    QTest::addColumn<QByteArray>("json");
+    // The whole message, or the start of the JSON library's.
+    QTest::addColumn<QString>("message");
+
+    const QString notPadded = QStringLiteral("Cached approved list body is not padded base64");
+    const QString notBase64 = QStringLiteral("Cached approved list body is not valid base64");
+    const QString cannotBeRead = QStringLiteral("Cached approved list cannot be read: [json.exception.");
+
+    // The form encode() writes and spellings close to it fail alike.
+    QTest::newRow("as written, not padded") << QByteArray(R"({"etag":"e1","body":"aGVsbG8"})") << notPadded;
+    QTest::newRow("spaced, not padded") << QByteArray(R"({ "etag": "e1", "body": "aGVsbG8" })") << notPadded;
+    QTest::newRow("as written, padded mid-way") << QByteArray(R"({"body":"aA==aGVs"})") << notBase64;
+    QTest::newRow("as written, then more") << QByteArray(R"({"body":"aGVsbG8="}})") << cannotBeRead;
+    QTest::newRow("as written, missing the end") << QByteArray(R"({"etag":"e1","body":"aGVsbG8=)") << cannotBeRead;
+    QTest::newRow("control character in etag")
+        << QByteArray("{\"etag\":\"e\t1\",\"body\":\"aGVsbG8=\"}") << cannotBeRead;
+    QTest::newRow("ill-formed UTF-8 in etag")
+        << QByteArray("{\"etag\":\"\xff\",\"body\":\"aGVsbG8=\"}") << cannotBeRead;
+    QTest::newRow("unknown escape in etag") << QByteArray(R"({"etag":"\q","body":"aGVsbG8="})") << cannotBeRead;
+    QTest::newRow("etag an array, body not padded") << QByteArray(R"({"etag":["e1"],"body":"aGVsbG8"})") << notPadded;
+    QTest::newRow("etag an array after the body")
+        << QByteArray(R"({"body":"aGVsbG8=","etag":["e1"]})")
+        << QStringLiteral(R"(Cached approved list "etag" is not a string but array)");
+    QTest::newRow("duplicate body, the last one an object")
+        << QByteArray(R"({"body":"aGVsbG8=","body":{}})")
+        << QStringLiteral(R"(Cached approved list "body" is not a string but object)");
+    QTest::newRow("top level a string holding an envelope")
+        << QByteArray(R"("{\"body\":\"aGVsbG8=\"}")")
+        << QStringLiteral("Cached approved list is not an object but string");
+    QTest::newRow("nested beyond the limit under an unknown key")
+        << QByteArray(R"({"body":"aGVsbG8=","x":)" + nestedArrays(512) + "}")
+        << QStringLiteral("Cached approved list is nested too deeply");
+}
+
+void TestApprovedList::envelopeRefusalMessage() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, message);
+
+    const std::optional<QString> error = envelopeDecodingError(json);
+    QVERIFY(error);
+    QVERIFY2(error->startsWith(message), qPrintable(*error));
 }
 
 QTEST_APPLESS_MAIN(TestApprovedList)
