@@ -17,6 +17,7 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 using namespace tarnwell;
@@ -160,7 +161,10 @@ void TrackingEndToEndTest::pollFrontTab(const QString& url) {
     frontTabScript_->reply = std::make_shared<ScriptReply>(url);
     const int runs = frontTabScript_->executeCount;
     timers_->fireEvery(webPollingInterval);
+    // The script runs on the thread pool and posts its outcome when done: wait for it to end, not merely to start,
+    // so that the outcome is queued (and the next reply not set) before the test goes on.
     QTRY_COMPARE(frontTabScript_->executeCount.load(), runs + 1);
+    QThreadPool::globalInstance()->waitForDone();
     runQueuedWork();
 }
 
