@@ -22,6 +22,20 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+# wait_for <test> <file> <pid> <name> <log>: waits until `[ <test> <file> ]` holds, giving up (and showing the log)
+# when the process has ended or after 30 seconds, which only a failing start takes.
+wait_for() {
+    tries=0
+    until [ "$1" "$2" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ] || ! kill -0 "$3" 2>/dev/null; then
+            echo "$4 did not start:" && cat "$5"
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+
 # Run from a Wayland desktop, the X11 adapters would refuse the private server as Xwayland.
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
@@ -29,30 +43,14 @@ unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 # -noreset it would reset whenever its last client leaves, failing the clients that connect meanwhile.
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
-tries=0
-until [ -s "$scratch/display" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "Xvfb did not start:" && cat "$scratch/xvfb.log"
-        exit 1
-    fi
-    sleep 0.05
-done
+wait_for -s "$scratch/display" "$server" Xvfb "$scratch/xvfb.log"
 export DISPLAY=":$(cat "$scratch/display")"
 
 # openbox announces itself (_NET_SUPPORTING_WM_CHECK) before it listens for windows, and a window mapped in between
 # never shows; it runs the startup command once it does listen.
 openbox --sm-disable --startup "touch '$scratch/openbox-ready'" >"$scratch/openbox.log" 2>&1 &
 manager=$!
-tries=0
-until [ -e "$scratch/openbox-ready" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 600 ] || ! kill -0 "$manager" 2>/dev/null; then
-        echo "openbox did not start:" && cat "$scratch/openbox.log"
-        exit 1
-    fi
-    sleep 0.05
-done
+wait_for -e "$scratch/openbox-ready" "$manager" openbox "$scratch/openbox.log"
 
 status=0
 "$@" || {
