@@ -89,11 +89,12 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(sender.isIdle(), 30000);
         QCOMPARE(eventIds(*service_), (QStringList{"e1", "e2"}));
-        // Once the client has gone, the server's next write fails and it stops, well before the end: what it sent
-        // beyond the cap sat in the socket buffers and what Qt read ahead.
+        // Once the client has gone, the server's next write fails and it stops, well before the end. What it sent
+        // beyond the cap sat in the socket buffers and what Qt read ahead, which loopback's self-tuning buffers let
+        // grow to tens of megabytes on a fast machine: the bound is half the reply, not a buffer size.
         QTRY_VERIFY_WITH_TIMEOUT(service_->streams().at(0)["stopped"].get<bool>(), 30000);
         QVERIFY(!service_->streams().at(0)["complete"].get<bool>());
-        QVERIFY(service_->streams().at(0)["sent_bytes"].get<qint64>() < 32 * 1024 * 1024);
+        QVERIFY(service_->streams().at(0)["sent_bytes"].get<qint64>() < 100'000'000);
     }
 
     void destroyedWhileSending() {
