@@ -2,6 +2,7 @@
 #include "sync/approvedlist/CachedApprovedList.h"
 #include "sync/approvedlist/HashedName.h"
 #include "sync/approvedlist/UploadNameFilter.h"
+#include "tests/support/LargeCategoryList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,43 +12,14 @@
 #include <string>
 
 using namespace tarnwell;
+using namespace tarnwell::testing;
 
 namespace {
 
-constexpr int listedNames = 100'000;
-
-// The i-th listed name: domains for the first half, bundle identifiers for the second.
-QString listedName(int i) {
-    return i < listedNames / 2 ? QStringLiteral("site%1.example").arg(i) : QStringLiteral("com.example.app%1").arg(i);
-}
-
-// A category list of 100,000 entries, as large as the service may send, keyed by the real hashed names so that the
-// name filter finds them; half of the entries sensitive, a handful of slugs shared by all. Built once: hashing
-// the names costs more than what is measured.
+// The large list, and its form in the disk cache; built once.
 struct LargeList {
-    std::string json;
-    // The list as the disk cache holds it.
-    QByteArray cacheFile;
-
-    LargeList() {
-        json = R"({"version":1,"sites":{)";
-        for (int i = 0; i < listedNames; ++i) {
-            if (i == listedNames / 2)
-                json += R"(},"apps":{)";
-            else if (i > 0)
-                json += ',';
-            json += '"';
-            json += hashedName(listedName(i)).toStdString();
-            static const char* const entries[] = {
-                R"(":{"category":"health","sensitive":true})",    R"(":{"category":"news","sensitive":false})",
-                R"(":{"category":"shopping","sensitive":false})", R"(":{"category":"dating","sensitive":true})",
-                R"(":{"category":"sports","sensitive":false})",   R"(":{"category":"religion","sensitive":true})"};
-            json += entries[i % 6];
-        }
-        json += R"(},"sensitive_categories":[{"slug":"health","name":"Health"},{"slug":"dating","name":"Dating"},)"
-                R"({"slug":"religion","name":"Religion"}]})";
-        cacheFile = CachedApprovedList{QStringLiteral(R"(W/"5f2a-19c")"), QByteArray::fromStdString(json)}.encode();
-    }
+    std::string json = largeCategoryListJson();
+    QByteArray cacheFile = CachedApprovedList{QStringLiteral(R"(W/"5f2a-19c")"), QByteArray::fromStdString(json)}.encode();
 };
 
 const LargeList& largeList() {
@@ -59,7 +31,7 @@ const LargeList& largeList() {
 QStringList uploadNames() {
     QStringList names;
     for (int i = 0; i < 1000; ++i) {
-        names << listedName(i * 47 % (listedNames / 2));
+        names << largeCategoryListName(i * 47 % (largeCategoryListSize / 2));
         names << QStringLiteral("unlisted%1.example").arg(i);
     }
     return names;

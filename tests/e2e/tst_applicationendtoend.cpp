@@ -1,21 +1,18 @@
 #include "tests/e2e/AccessibleTree.h"
+#include "tests/e2e/DesktopUser.h"
+#include "tests/e2e/InstalledApplication.h"
+#include "tests/e2e/TiedProcess.h"
 #include "tests/e2e/X11Desktop.h"
 #include "tests/platform/X11TestWindow.h"
 #include "tests/platform/X11WindowProcess.h"
 #include "tests/support/FakeServiceProcess.h"
-#include "tracking/configuration/ApplicationId.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 #include <nlohmann/json.hpp>
-
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <csignal>
@@ -25,16 +22,11 @@ using namespace tarnwell::testing;
 
 namespace {
 
-// Bounds every wait for something the application does. It only limits a failing run: a passing one goes on as soon
-// as the thing happened, however loaded the machine is.
-constexpr int patience = 30000;
 // How long the test keeps an application frontmost: well above the configured shortest session (1 s), so that
 // no session is folded away as a mere switch even when the machine is slow to deliver the focus change.
 constexpr int holdMilliseconds = 3000;
 
 constexpr char uploadPath[] = "/api/v1/user_activities";
-// The name of the application's object on the accessibility bus (its application name).
-const QString applicationName = QStringLiteral("Tarnwell");
 const QString spotifyIdentifier = QStringLiteral("com.spotify.client");
 const QString unlistedIdentifier = QStringLiteral("unlisted.app");
 const QString demoEmail = QString::fromLatin1(FakeServiceProcess::demoEmail);
@@ -82,45 +74,8 @@ QDateTime wholeSecondNow() {
     return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
 }
 
-// Runs xdotool on the test's display and waits for it; true when it succeeded.
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(patience)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-bool click(const QPoint& point) {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
-
-bool typeText(const QString& text) {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-}
-
-// Makes the window manager focus the window, and waits until it is the active window.
 bool activate(const X11WindowProcess& window) {
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window.id())});
-}
-
-// A process the test starts and that must not outlive it, even when the test crashes.
-void startTiedToTest(QProcess& process, const QString& program, const QStringList& arguments = {}) {
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process.start(program, arguments);
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.kill();
-    process.waitForFinished();
+    return DesktopUser::activate(window.id());
 }
 
 } // namespace
@@ -144,22 +99,15 @@ private slots:
     void terminationMakesAFinalUploadAndExitsNormally();
 
 private:
-    void makePrivatePrefix();
-    void startApplication();
-    QString installedExecutable() const { return prefix_.filePath(QStringLiteral("bin/tarnwell")); }
-    // Waits until the application shows an object that `matches`; none when it does not within the patience.
-    std::optional<AccessibleTree::Item> waitForItem(const std::function<bool(const AccessibleTree::Item&)>& matches);
-    std::optional<AccessibleTree::Item> waitForItemNamed(const QString& name);
-    // Clicks the middle of the object.
-    bool clickItem(const AccessibleTree::Item& item);
     // The bodies of the activity uploads the service received, oldest first.
     std::vector<nlohmann::json> uploads();
     std::vector<nlohmann::json> requestsTo(const char* path);
 
     std::unique_ptr<FakeServiceProcess> service_;
-    QTemporaryDir prefix_;
+    std::unique_ptr<InstalledApplication> installed_;
     X11Desktop desktop_;
     std::unique_ptr<AccessibleTree> accessibility_;
+    std::unique_ptr<DesktopUser> user_;
     QProcess trayer_;
     QProcess application_;
     // Windows of two other programs: one the service's category list names, one it does not.
@@ -177,13 +125,22 @@ void ApplicationEndToEndTest::initTestCase() {
     accessibility_ = std::make_unique<AccessibleTree>();
     if (!accessibility_->isConnected())
         QSKIP("the session has no accessibility bus: at-spi2-core is not installed (scripts/bootstrap installs it)");
+    user_ = std::make_unique<DesktopUser>(*accessibility_);
 
     service_ = std::make_unique<FakeServiceProcess>();
     QVERIFY(service_->isRunning());
-    QVERIFY(prefix_.isValid());
-    makePrivatePrefix();
-    if (QTest::currentTestFailed())
-        return;
+    // The build's values, with the service on this test's port and times short enough for a test to watch.
+    installed_ = std::make_unique<InstalledApplication>(nlohmann::json{
+        {"ROOT_URL", service_->url().toString().toStdString()},
+        // Nothing may be reported anywhere but to the local service.
+        {"ENVIRONMENT", "Development"},
+        {"SENTRY_DSN", ""},
+        {"SECONDS_BETWEEN_API_SENDS", "2"},
+        {"SECONDS_MIN_APP_SESSION", "1"},
+        // The test gives no input while it holds a window; that must not count as the user being away.
+        {"MIN_IDLE_TIME", "600"},
+    });
+    QVERIFY2(installed_->error().isEmpty(), qPrintable(installed_->error()));
 
     // Focus switches and the tray host's dock need a window manager; the wrapper starts openbox and waits for it.
     QVERIFY2(X11TestWindow::windowManagerIsRunning(), "no window manager: run the test under with-xvfb.sh");
@@ -197,7 +154,7 @@ void ApplicationEndToEndTest::initTestCase() {
     startTiedToTest(trayer_, QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
     QTRY_VERIFY2_WITH_TIMEOUT(desktop_.hasSystemTray(), "trayer did not take the system tray", patience);
 
-    startApplication();
+    installed_->start(application_);
     QVERIFY2(application_.waitForStarted(patience), qPrintable(application_.errorString()));
     QTRY_VERIFY2_WITH_TIMEOUT(desktop_.embeddedIcon(trayer_.processId()).has_value(),
                               "the application's icon did not appear in the tray", patience);
@@ -212,42 +169,6 @@ void ApplicationEndToEndTest::cleanupTestCase() {
     service_.reset();
 }
 
-// The program as installed: bin/tarnwell with share/<app id>/Info.json and fonts beside it.
-void ApplicationEndToEndTest::makePrivatePrefix() {
-    const QDir prefix(prefix_.path());
-    QVERIFY(prefix.mkpath(QStringLiteral("bin")));
-    const QString dataDir = QStringLiteral("share/") + QLatin1String(applicationId);
-    QVERIFY(prefix.mkpath(dataDir));
-    QVERIFY(QFile::copy(QStringLiteral(TARNWELL_EXECUTABLE), installedExecutable()));
-    QVERIFY(QFile::link(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/fonts"),
-                        prefix.filePath(dataDir + QStringLiteral("/fonts"))));
-
-    // The build's values, with the service on this test's port and times short enough for a test to watch.
-    QFile built(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/Info.json"));
-    QVERIFY2(built.open(QIODevice::ReadOnly), qPrintable(built.fileName()));
-    nlohmann::ordered_json info = nlohmann::ordered_json::parse(built.readAll().toStdString());
-    info["ROOT_URL"] = service_->url().toString().toStdString();
-    // Nothing may be reported anywhere but to the local service.
-    info["ENVIRONMENT"] = "Development";
-    info["SENTRY_DSN"] = "";
-    info["SECONDS_BETWEEN_API_SENDS"] = "2";
-    info["SECONDS_MIN_APP_SESSION"] = "1";
-    // The test gives no input while it holds a window; that must not count as the user being away.
-    info["MIN_IDLE_TIME"] = "600";
-    QFile written(prefix.filePath(dataDir + QStringLiteral("/Info.json")));
-    QVERIFY(written.open(QIODevice::WriteOnly));
-    QVERIFY(written.write(QByteArray::fromStdString(info.dump(2))) > 0);
-}
-
-void ApplicationEndToEndTest::startApplication() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // Qt publishes a Qt Quick window over AT-SPI only when asked to (no screen reader runs here).
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    application_.setProcessEnvironment(environment);
-    startTiedToTest(application_, installedExecutable());
-}
-
 void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsIn() {
     const qint64 pid = application_.processId();
     // With a tray, the window waits for a click on the icon.
@@ -255,32 +176,12 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
 
     const std::optional<QRect> icon = desktop_.embeddedIcon(trayer_.processId());
     QVERIFY(icon);
-    QVERIFY(click(icon->center()));
+    QVERIFY(DesktopUser::click(icon->center()));
     // The window takes the focus, so that it goes again when the user turns elsewhere.
     QTRY_COMPARE_WITH_TIMEOUT(desktop_.activeWindowPid(), pid, patience);
 
-    const std::optional<AccessibleTree::Item> email = waitForItemNamed(QStringLiteral("Email Input"));
-    QVERIFY2(email, "the sign-in screen's e-mail field did not appear");
-    QVERIFY(clickItem(*email));
-    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*email, AccessibleTree::State::focused), patience);
-    QVERIFY(typeText(demoEmail));
-    QTRY_COMPARE_WITH_TIMEOUT(accessibility_->text(*email), demoEmail, patience);
-
-    // Qt never publishes the accessible name of a password field ("Password Input" here); it gives the field's
-    // placeholder as its description instead.
-    const std::optional<AccessibleTree::Item> password =
-        waitForItem([](const AccessibleTree::Item& item) { return item.description == QLatin1String("Password"); });
-    QVERIFY2(password, "the sign-in screen's password field did not appear");
-    QVERIFY(clickItem(*password));
-    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*password, AccessibleTree::State::focused), patience);
-    QVERIFY(typeText(demoPassword));
-
-    // Found by its identifier, as every control the tests reach.
-    const std::optional<AccessibleTree::Item> logIn = waitForItemNamed(QStringLiteral("Log In Button"));
-    QVERIFY2(logIn, "the sign-in screen's Log In button did not appear");
-    // Enabled once both fields hold text.
-    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*logIn, AccessibleTree::State::enabled), patience);
-    QVERIFY(clickItem(*logIn));
+    const QString failure = user_->signIn(demoEmail, demoPassword);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/oauth/token").size(), std::size_t(1), patience);
     const nlohmann::json token =
@@ -290,10 +191,10 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
     QCOMPARE(text(member(token, "password")), demoPassword);
 
     // The window now shows the main page, with the account card of the signed-in user.
-    const std::optional<AccessibleTree::Item> username = waitForItemNamed(QStringLiteral("Username"));
+    const std::optional<AccessibleTree::Item> username = user_->waitForItemNamed(QStringLiteral("Username"));
     QVERIFY2(username, "the main page did not appear after signing in");
     QVERIFY(accessibility_->hasState(*username, AccessibleTree::State::showing));
-    QVERIFY(!accessibility_->findNamed(applicationName, QStringLiteral("Email Input")));
+    QVERIFY(!accessibility_->findNamed(DesktopUser::applicationName, QStringLiteral("Email Input")));
     QCOMPARE(service_->takeViolations(), QStringList());
     isSignedIn_ = true;
 }
@@ -349,7 +250,7 @@ void ApplicationEndToEndTest::secondLaunchShowsTheRunningWindowAndEnds() {
 
     QProcess second;
     second.setProcessEnvironment(application_.processEnvironment());
-    startTiedToTest(second, installedExecutable());
+    startTiedToTest(second, installed_->executable());
     QVERIFY2(second.waitForFinished(patience), "the second launch did not end");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -395,23 +296,6 @@ void ApplicationEndToEndTest::terminationMakesAFinalUploadAndExitsNormally() {
     QVERIFY(end.isValid());
     QVERIFY2(end >= signalledAt, qPrintable(end.toString(Qt::ISODate) + " is before the signal"));
     QCOMPARE(service_->takeViolations(), QStringList());
-}
-
-std::optional<AccessibleTree::Item>
-ApplicationEndToEndTest::waitForItem(const std::function<bool(const AccessibleTree::Item&)>& matches) {
-    std::optional<AccessibleTree::Item> found;
-    if (QTest::qWaitFor([&] { return (found = accessibility_->find(applicationName, matches)).has_value(); }, patience))
-        return found;
-    return std::nullopt;
-}
-
-std::optional<AccessibleTree::Item> ApplicationEndToEndTest::waitForItemNamed(const QString& name) {
-    return waitForItem([&name](const AccessibleTree::Item& item) { return item.name == name; });
-}
-
-bool ApplicationEndToEndTest::clickItem(const AccessibleTree::Item& item) {
-    const QRect bounds = accessibility_->extents(item);
-    return !bounds.isEmpty() && click(bounds.center());
 }
 
 std::vector<nlohmann::json> ApplicationEndToEndTest::uploads() {

@@ -52,6 +52,10 @@ void FakeServiceProcess::scriptReply(const nlohmann::json& reply) {
     control("POST", QStringLiteral("/_control/replies"), QByteArray::fromStdString(reply.dump()));
 }
 
+void FakeServiceProcess::withdrawScriptedReplies() {
+    control("DELETE", QStringLiteral("/_control/replies"));
+}
+
 void FakeServiceProcess::expireTokens() {
     control("POST", QStringLiteral("/_control/expire-tokens"));
 }
@@ -83,8 +87,9 @@ QStringList FakeServiceProcess::takeViolations() {
 QByteArray FakeServiceProcess::control(const QByteArray& method, const QString& path, const QByteArray& body) {
     httplib::Client client("127.0.0.1", port_);
     const std::string target = path.toStdString();
-    const httplib::Result answer = method == "GET" ? client.Get(target)
-                                                   : client.Post(target, body.toStdString(), "application/json");
+    const httplib::Result answer = method == "GET"      ? client.Get(target)
+                                   : method == "DELETE" ? client.Delete(target)
+                                                        : client.Post(target, body.toStdString(), "application/json");
     return answer ? QByteArray::fromStdString(answer->body) : QByteArray();
 }
 

@@ -24,13 +24,17 @@ public:
     QUrl url(const QString& path = {}) const;
 
     // The next request for the reply's "path" (any path without one) gets this reply: "status", "body",
-    // "delay_ms", "location", "headers" (an object of header names and values). A streamed reply, whose progress
+    // "delay_ms", "location", "headers" (an object of header names and values); the next "times" requests (default 1)
+    // when given. A streamed reply, whose progress
     // streams() shows, has any of: "padding" (that many spaces after the body, never held whole by the service),
     // "chunked" (true: no Content-Length), "declared_length" (the Content-Length sent instead of the true one; the
     // connection closes after the true bytes).
     void scriptReply(const nlohmann::json& reply);
+    // The scripted replies not yet given are given no more.
+    void withdrawScriptedReplies();
     void expireTokens();
-    // Every request of the client, oldest first: "method", "path", "query", "headers", "body", "violations".
+    // Every request of the client, oldest first: "method", "path", "query", "headers", "body", "violations", and
+    // "scripted_status" where a scripted reply answered it.
     nlohmann::json requests();
     // The violations logged since the last call, oldest first, each "<method> <path>: <what is wrong>". A test that
     // sends a malformed request on purpose takes the violations it expects here and checks them.

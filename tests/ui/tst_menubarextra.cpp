@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,12 +48,10 @@ class MenuBarExtraTest : public QObject {
     std::unique_ptr<StatusBarIconState> iconState_;
     std::unique_ptr<AppDelegate> delegate_;
     int replies_ = 0;
-    QQmlEngine engine_;
     QProcess trayHost_;
 
     std::unique_ptr<MenuBarExtra> makeScene() {
         return std::make_unique<MenuBarExtra>(MenuBarExtra::Dependencies{
-            .engine = engine_,
             .userActivityController = tracking_,
             .defaults = *defaults_,
             .configuration = *configuration_,
@@ -70,7 +67,6 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (run under tests/platform/with-xvfb.sh)");
         FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
-        engine_.addImportPath(QStringLiteral("qrc:/"));
         tracking_.auth = &auth_;
     }
 
@@ -102,8 +98,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     }
 
-    // The icon toggles a frameless window; the window is made only when it is first opened, and closing it never
-    // ends the program.
+    // The icon toggles a frameless window; the window exists only while it is open (the tray program holds none
+    // at rest), and closing it never ends the program.
     void iconTogglesTheWindow() {
         const auto scene = makeScene();
         QVERIFY(scene->trayIcon().isVisible());
@@ -118,7 +114,12 @@ private slots:
         emit scene->trayIcon().activated(QSystemTrayIcon::Context);
         QVERIFY(scene->window()->isVisible());
         emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
-        QTRY_VERIFY(!scene->window()->isVisible());
+        QTRY_VERIFY(!scene->window());
+
+        // Made anew at the next click.
+        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        QVERIFY(scene->window());
+        QTRY_VERIFY(scene->window()->isExposed());
     }
 
     // A window under the icon is a menu: it goes when another window takes the focus.
@@ -131,7 +132,7 @@ private slots:
         other.resize(100, 100);
         other.show();
         other.requestActivate();
-        QTRY_VERIFY(!scene->window()->isVisible());
+        QTRY_VERIFY(!scene->window());
     }
 
     // The icon shows the signed-out image while nobody is signed in and while the state warns.

@@ -48,7 +48,8 @@ CategoryList CategoryList::demo() {
 }
 
 std::optional<CategoryList> CategoryList::parse(const std::string& body) {
-    const Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    // Not the ordered kind: its inserts search the keys one by one, which takes minutes for a list of 100,000.
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object())
         return std::nullopt;
     CategoryList list;

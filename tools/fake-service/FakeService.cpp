@@ -61,6 +61,11 @@ void upsert(const Json& body, const char* key, std::map<std::string, Json>& sess
 
 void FakeService::install(httplib::Server& server) {
     server.Post("/_control/replies", [this](const auto& request, auto& response) { script(request, response); });
+    server.Delete("/_control/replies", [this](const auto&, auto& response) {
+        const std::lock_guard lock(mutex_);
+        script_.clear();
+        reply(response, 200, Json::object());
+    });
     server.Post("/_control/expire-tokens", [this](const auto&, auto& response) {
         const std::lock_guard lock(mutex_);
         accessTokens_.clear();
@@ -204,8 +209,11 @@ std::optional<FakeService::ScriptedReply> FakeService::logAndTakeScripted(const 
     std::fflush(stderr);
     for (auto next = script_.begin(); next != script_.end(); ++next) {
         if (next->path.empty() || next->path == request.path) {
-            ScriptedReply scripted = std::move(*next);
-            script_.erase(next);
+            ScriptedReply scripted = *next;
+            if (--next->times <= 0)
+                script_.erase(next);
+            // The log tells which requests met a scripted reply, and which one.
+            requestLog_.back()["scripted_status"] = scripted.status;
             if (request.path == "/api/v1/approved_list")
                 noteScriptedList(scripted);
             return scripted;
@@ -324,6 +332,7 @@ void FakeService::script(const httplib::Request& request, httplib::Response& res
         .chunked = body.value("chunked", false),
         .declaredLength =
             body.contains("declared_length") ? std::optional(body["declared_length"].get<long long>()) : std::nullopt,
+        .times = body.value("times", 1LL),
     };
     const std::lock_guard lock(mutex_);
     script_.push_back(std::move(scripted));

@@ -20,7 +20,7 @@
 namespace tarnwell::fakeservice {
 
 // The service's endpoints that the client uses, for one demo account, and the crash reporting intake, plus a control
-// interface under /_control/ for tests: script the next replies, expire the access tokens, read the log of the
+// interface under /_control/ for tests: script the next replies (or withdraw them), expire the access tokens, read the log of the
 // client's requests and the violations among them, and follow the replies it streams. Every request to an endpoint of
 // the client is checked against what the client may send (RequestContract); a violation is logged, printed on standard
 // error and answered 400, unless the test scripted the reply, which then answers as scripted.
@@ -35,7 +35,7 @@ public:
     void install(httplib::Server& server);
 
 private:
-    // A reply given instead of the normal one to the next request for `path` (any path when empty).
+    // A reply given instead of the normal one to the next `times` requests for `path` (any path when empty).
     struct ScriptedReply {
         std::string path;
         int status = 200;
@@ -50,6 +50,8 @@ private:
         bool chunked = false;
         // The Content-Length declared instead of the true one; once the true bytes are sent the connection closes.
         std::optional<long long> declaredLength;
+        // How many requests get this reply: an outage is one reply given many times.
+        long long times = 1;
 
         bool streamed() const { return padding > 0 || chunked || declaredLength.has_value(); }
     };

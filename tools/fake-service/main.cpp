@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     httplib::Server server;
     tarnwell::fakeservice::FakeService service;
     service.install(server);
+    // A scripted reply may carry a category list as large as the service sends, escaped into the control request.
+    server.set_payload_max_length(64 * 1024 * 1024);
     const char host[] = "127.0.0.1";
     port = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
     if (port < 0) {

@@ -14,6 +14,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <malloc.h>
+
 namespace tarnwell {
 
 namespace {
@@ -115,8 +117,9 @@ void MenuBarExtra::lookForTray() {
 QQuickWindow& MenuBarExtra::ensureWindow() {
     if (window_)
         return *window_;
-    QQmlComponent component(&dependencies_.engine,
-                            QUrl(QStringLiteral("qrc:/Tarnwell/MenuBar/qml/shell/MenuBarWindow.qml")));
+    engine_ = std::make_unique<QQmlEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/Tarnwell/MenuBar/qml/shell/MenuBarWindow.qml")));
     window_.reset(qobject_cast<QQuickWindow*>(
         component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&popover_)}})));
     // The window is compiled into the program: failing to make it is a broken build, not a condition to run with.
@@ -124,7 +127,20 @@ QQuickWindow& MenuBarExtra::ensureWindow() {
         qFatal("The menu-bar window cannot be made: %s", qPrintable(component.errorString()));
     button_ = std::make_unique<MenuBarExtraButton>(window_.get());
     connect(window_.get(), &QWindow::activeChanged, this, &MenuBarExtra::windowActiveChanged);
+    // Queued: the window is not destroyed inside its own signal.
+    connect(window_.get(), &QWindow::visibleChanged, this, &MenuBarExtra::releaseHiddenWindow, Qt::QueuedConnection);
     return *window_;
+}
+
+// A closed window is made anew when it is next shown (its state lives in the view models): until then the tray
+// program holds no items, no scene, no engine, and returns the memory they took to the system.
+void MenuBarExtra::releaseHiddenWindow() {
+    if (!window_ || window_->isVisible())
+        return;
+    button_.reset();
+    window_.reset();
+    engine_.reset();
+    ::malloc_trim(0);
 }
 
 void MenuBarExtra::prepareToShow() {

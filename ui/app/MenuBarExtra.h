@@ -29,7 +29,6 @@ class MenuBarExtra final : public QObject {
 
 public:
     struct Dependencies {
-        QQmlEngine& engine;
         UserActivityControllerProtocol& userActivityController;
         UserDefaults& defaults;
         const Configuration& configuration;
@@ -51,7 +50,7 @@ public:
 
     QSystemTrayIcon& trayIcon() { return trayIcon_; }
     QMenu& menu() { return menu_; }
-    // Made when it is first needed; none before.
+    // Made when it is needed; none before, and none again once it is closed.
     QQuickWindow* window() const { return window_.get(); }
 
 private:
@@ -62,11 +61,14 @@ private:
     // Gives the window the style of the current mode: a frameless window under the icon, or a normal one.
     void prepareToShow();
     void windowActiveChanged();
+    void releaseHiddenWindow();
 
     Dependencies dependencies_;
     MenuBarViewModel popover_;
     QSystemTrayIcon trayIcon_;
     QMenu menu_;
+    // The window and the engine of its QML exist only while the window is shown, or about to be.
+    std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
     std::unique_ptr<MenuBarExtraButton> button_;
     // When the window was last closed because it lost the focus: the click on the icon that took the focus away

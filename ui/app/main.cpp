@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -84,10 +83,7 @@ int main(int argc, char* argv[]) {
             },
     });
 
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
     MenuBarExtra scene({
-        .engine = engine,
         .userActivityController = tarnwell.userActivityController(),
         .defaults = defaults,
         .configuration = configuration,

@@ -1,0 +1,47 @@
+#include "tests/e2e/InstalledApplication.h"
+
+#include "tests/e2e/TiedProcess.h"
+#include "tracking/configuration/ApplicationId.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tarnwell::testing {
+
+InstalledApplication::InstalledApplication(const nlohmann::json& infoValues) : error_(make(infoValues)) {}
+
+QString InstalledApplication::make(const nlohmann::json& infoValues) {
+    if (!prefix_.isValid())
+        return prefix_.errorString();
+    const QDir prefix(prefix_.path());
+    const QString dataDir = QStringLiteral("share/") + QLatin1String(applicationId);
+    if (!prefix.mkpath(QStringLiteral("bin")) || !prefix.mkpath(dataDir))
+        return QStringLiteral("cannot make the prefix's folders in ") + prefix.path();
+    if (!QFile::copy(QStringLiteral(TARNWELL_EXECUTABLE), executable()))
+        return QStringLiteral("cannot copy " TARNWELL_EXECUTABLE);
+    if (!QFile::link(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/fonts"), prefix.filePath(dataDir + QStringLiteral("/fonts"))))
+        return QStringLiteral("cannot link the fonts");
+
+    QFile built(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/Info.json"));
+    if (!built.open(QIODevice::ReadOnly))
+        return built.fileName() + QStringLiteral(": ") + built.errorString();
+    nlohmann::ordered_json info = nlohmann::ordered_json::parse(built.readAll().toStdString());
+    for (const auto& [key, value] : infoValues.items())
+        info[key] = value;
+    QFile written(prefix.filePath(dataDir + QStringLiteral("/Info.json")));
+    if (!written.open(QIODevice::WriteOnly) || written.write(QByteArray::fromStdString(info.dump(2))) <= 0)
+        return written.fileName() + QStringLiteral(": ") + written.errorString();
+    return {};
+}
+
+void InstalledApplication::start(QProcess& process, Accessibility accessibility) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Qt publishes a Qt Quick window over AT-SPI only when asked to (no screen reader runs here).
+    if (accessibility == Accessibility::published)
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    startTiedToTest(process, executable());
+}
+
+} // namespace tarnwell::testing

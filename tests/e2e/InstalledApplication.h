@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwell::testing {
+
+// The built `tarnwell` program as installed, in a private prefix: bin/tarnwell with share/<app id>/ beside it, holding
+// the build's fonts and its Info.json with the given values written over the build's.
+class InstalledApplication {
+public:
+    // Whether the window's items are published over AT-SPI for a test to find. They cost the program memory and
+    // work that a user without a screen reader does not pay, so a measurement leaves them out.
+    enum class Accessibility { published, off };
+
+    explicit InstalledApplication(const nlohmann::json& infoValues);
+
+    // What went wrong making the prefix; empty when it is ready.
+    const QString& error() const { return error_; }
+    QString executable() const { return prefix_.filePath(QStringLiteral("bin/tarnwell")); }
+
+    // Starts the program on the test's display; it ends with the test.
+    void start(QProcess& process, Accessibility accessibility = Accessibility::published) const;
+
+private:
+    QString make(const nlohmann::json& infoValues);
+
+    QTemporaryDir prefix_;
+    QString error_;
+};
+
+} // namespace tarnwell::testing
