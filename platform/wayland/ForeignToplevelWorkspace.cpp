@@ -1,0 +1,140 @@
+#include "platform/wayland/ForeignToplevelWorkspace.h"
+
+#include "platform/x11/LinuxApplicationIdentity.h"
+
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <span>
+
+namespace tarnwell {
+namespace {
+
+// Version 3 adds only the parent event, which changes nothing here.
+constexpr uint32_t managerVersion = 3;
+
+ForeignToplevelWorkspace& workspaceOf(void* data) {
+    return *static_cast<ForeignToplevelWorkspace*>(data);
+}
+
+} // namespace
+
+bool ForeignToplevelWorkspace::isOfferedBy(const WaylandConnection& connection) {
+    return connection.offers(zwlr_foreign_toplevel_manager_v1_interface);
+}
+
+ForeignToplevelWorkspace::ForeignToplevelWorkspace(NotificationCenter& notificationCenter)
+    : notificationCenter_(notificationCenter), connection_(WaylandConnection::open()) {
+    if (!connection_) {
+        qInfo("No Wayland display: the workspace reports no frontmost application and no application changes.");
+        return;
+    }
+    manager_ =
+        connection_->bind<zwlr_foreign_toplevel_manager_v1>(zwlr_foreign_toplevel_manager_v1_interface, managerVersion);
+    if (!manager_) {
+        qInfo("The Wayland compositor offers no foreign-toplevel management: the workspace reports no frontmost "
+              "application and no application changes.");
+        connection_.reset();
+        return;
+    }
+    static const zwlr_foreign_toplevel_manager_v1_listener listener{
+        .toplevel = [](void* data, zwlr_foreign_toplevel_manager_v1*,
+                       zwlr_foreign_toplevel_handle_v1* handle) { workspaceOf(data).follow(handle); },
+        .finished =
+            [](void* data, zwlr_foreign_toplevel_manager_v1* manager) {
+                zwlr_foreign_toplevel_manager_v1_destroy(manager);
+                workspaceOf(data).manager_ = nullptr;
+            },
+    };
+    zwlr_foreign_toplevel_manager_v1_add_listener(manager_, &listener, this);
+    // The compositor announces every toplevel with its state right after the bind.
+    connection_->roundTrip();
+    postsChanges_ = true;
+}
+
+ForeignToplevelWorkspace::~ForeignToplevelWorkspace() {
+    for (const auto& [handle, toplevel] : toplevels_)
+        zwlr_foreign_toplevel_handle_v1_destroy(handle);
+    if (manager_) {
+        zwlr_foreign_toplevel_manager_v1_stop(manager_);
+        zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+    }
+    if (connection_)
+        connection_->flush();
+}
+
+void ForeignToplevelWorkspace::follow(zwlr_foreign_toplevel_handle_v1* handle) {
+    static const zwlr_foreign_toplevel_handle_v1_listener listener{
+        .title = [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
+        .app_id = &appIdChanged,
+        .output_enter = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+        .output_leave = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+        .state = &stateChanged,
+        .done = &done,
+        .closed = &closed,
+        .parent = [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},
+    };
+    zwlr_foreign_toplevel_handle_v1_add_listener(handle, &listener, this);
+    toplevels_.emplace(handle, Toplevel{});
+}
+
+void ForeignToplevelWorkspace::appIdChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* appId) {
+    workspaceOf(data).toplevels_.at(handle).pendingAppId = QString::fromUtf8(appId);
+}
+
+void ForeignToplevelWorkspace::stateChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, wl_array* states) {
+    const std::span<const uint32_t> entries(static_cast<const uint32_t*>(states->data),
+                                            states->size / sizeof(uint32_t));
+    workspaceOf(data).toplevels_.at(handle).pendingActivated =
+        std::ranges::find(entries, uint32_t(ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED)) != entries.end();
+}
+
+// A toplevel's changes take effect together, so an app id set on the window being activated is that window's.
+void ForeignToplevelWorkspace::done(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+    ForeignToplevelWorkspace& self = workspaceOf(data);
+    Toplevel& toplevel = self.toplevels_.at(handle);
+    if (toplevel.pendingAppId) {
+        toplevel.appId = *std::exchange(toplevel.pendingAppId, std::nullopt);
+        toplevel.application = self.applicationOf(toplevel.appId);
+    }
+    if (toplevel.pendingActivated)
+        toplevel.isActivated = *std::exchange(toplevel.pendingActivated, std::nullopt);
+    if (toplevel.isActivated) {
+        self.active_ = handle;
+        self.show(toplevel.application);
+    } else if (self.active_ == handle) {
+        self.active_ = nullptr;
+    }
+}
+
+void ForeignToplevelWorkspace::closed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+    ForeignToplevelWorkspace& self = workspaceOf(data);
+    self.toplevels_.erase(handle);
+    zwlr_foreign_toplevel_handle_v1_destroy(handle);
+    if (self.active_ == handle)
+        self.active_ = nullptr;
+    if (self.frontmost_ && std::ranges::none_of(self.toplevels_, [&](const auto& toplevel) {
+            return toplevel.second.application == *self.frontmost_;
+        }))
+        self.frontmost_.reset();
+}
+
+void ForeignToplevelWorkspace::show(const RunningApplication& application) {
+    if (application == frontmost_)
+        return;
+    frontmost_ = application;
+    if (postsChanges_)
+        notificationCenter_.post({WorkspaceNotification::didActivateApplication,
+                                  {{WorkspaceNotification::applicationKey, QVariant::fromValue(application)}}});
+}
+
+// The app id stands for both the application id and the WM_CLASS of an X11 window: it is looked up as a desktop-file
+// id first, then as a StartupWMClass or an id that differs only in case, and names the application itself when no
+// entry has it. An empty app id is an unknown application.
+RunningApplication ForeignToplevelWorkspace::applicationOf(const QString& appId) const {
+    return LinuxApplicationIdentity::applicationOf({appId, appId, appId, {}}, desktopEntries_);
+}
+
+} // namespace tarnwell

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/x11/DesktopEntryIndex.h"
+#include "tracking/services/NotificationCenter.h"
+#include "tracking/services/WorkspaceProtocol.h"
+
+#include <map>
+
+struct zwlr_foreign_toplevel_manager_v1;
+struct zwlr_foreign_toplevel_handle_v1;
+
+namespace tarnwell {
+
+// The workspace of a Wayland compositor that offers wlroots' foreign-toplevel management (sway, labwc, Wayfire,
+// Hyprland...), on the main thread: the frontmost application is the application of the activated toplevel window.
+// A toplevel's app id is what the window says of its application, mapped through the desktop entries as a window's
+// application id and WM_CLASS are on X11 (an app id is by convention the desktop-file id, and where it is not, it
+// plays the part of the WM_CLASS an entry's StartupWMClass names). Titles are never read.
+// While focus is on no window the last application stays frontmost; it is forgotten when its last toplevel closes,
+// since nothing of it can then receive keys.
+// Terminations are never posted: the protocol names no process, and a closing window is no termination (players
+// and messengers run on without one). The only applications whose termination the tracking needs, the music
+// players, have theirs posted by their MPRIS names.
+// Without a Wayland compositor, or one without the protocol, there is no frontmost application and nothing is posted.
+class ForeignToplevelWorkspace final : public WorkspaceProtocol {
+public:
+    // Whether the compositor offers what this workspace needs; for choosing among the session's workspaces.
+    static bool isOfferedBy(const WaylandConnection& connection);
+
+    // Opens a connection of its own and learns the toplevels there are (one round trip), without posting.
+    explicit ForeignToplevelWorkspace(NotificationCenter& notificationCenter = NotificationCenter::workspace());
+    ~ForeignToplevelWorkspace() override;
+
+    std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
+
+private:
+    // A toplevel as its latest `done` event left it, and what has changed since (applied at the next `done`).
+    struct Toplevel {
+        QString appId;
+        bool isActivated = false;
+        RunningApplication application;
+        std::optional<QString> pendingAppId;
+        std::optional<bool> pendingActivated;
+    };
+
+    static void appIdChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* appId);
+    static void stateChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, wl_array* states);
+    static void done(void* data, zwlr_foreign_toplevel_handle_v1* handle);
+    static void closed(void* data, zwlr_foreign_toplevel_handle_v1* handle);
+    void follow(zwlr_foreign_toplevel_handle_v1* handle);
+    void show(const RunningApplication& application);
+    RunningApplication applicationOf(const QString& appId) const;
+
+    NotificationCenter& notificationCenter_;
+    DesktopEntryIndex desktopEntries_;
+    std::unique_ptr<WaylandConnection> connection_;
+    zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
+    std::map<zwlr_foreign_toplevel_handle_v1*, Toplevel> toplevels_;
+    // The toplevel that has focus now; none while focus is on no window.
+    zwlr_foreign_toplevel_handle_v1* active_ = nullptr;
+    std::optional<RunningApplication> frontmost_;
+    // False while the constructor learns the state there already is, which is no change to post.
+    bool postsChanges_ = false;
+};
+
+} // namespace tarnwell

@@ -1,0 +1,33 @@
+#include "platform/wayland/WaylandIdleEventSource.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace tarnwell {
+
+WaylandIdleEventSource::WaylandIdleEventSource(Clock clock, std::chrono::milliseconds inputWindow)
+    : clock_(std::move(clock)), inputWindow_(inputWindow), connection_(WaylandConnection::open()) {
+    if (connection_)
+        notifier_ = WaylandIdleNotifier::create(*connection_);
+    if (!notifier_) {
+        qInfo("No Wayland compositor with an idle protocol: idle time is not measured.");
+        connection_.reset();
+        return;
+    }
+    // Reported idle a window after the last input.
+    const auto idled = [this] { lastInput_ = clock_().addMSecs(-inputWindow_.count()); };
+    notification_ = notifier_->notify(inputWindow_, {.idled = idled, .resumed = [this] { lastInput_.reset(); }});
+}
+
+double WaylandIdleEventSource::secondsSinceLastEventType(EventSourceState, EventType) const {
+    if (!connection_)
+        return 0;
+    connection_->readEvents();
+    if (!lastInput_)
+        return 0;
+    // A wall clock set back never makes the user more than present.
+    return std::max<qint64>(0, lastInput_->msecsTo(clock_())) / 1000.0;
+}
+
+} // namespace tarnwell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/wayland/WaylandIdleNotifier.h"
+#include "tracking/services/Clock.h"
+#include "tracking/services/EventSourceProtocol.h"
+
+namespace tarnwell {
+
+// The idle time of a Wayland session, from one idle notification of a short timeout (the input window): once the
+// compositor reports the seat idle, the last input was one window before that report, and the count runs from
+// there; until then, and again from the next input on, the last input was less than a window ago and the answer is 0.
+// So the answer is exact while the user is away and at most one window short while the user is present, and the
+// source wakes only when the user stops or starts giving input, never on a timer. The state and the event type of
+// the question change nothing. Until the first report the user counts as present. Input held back by an idle
+// inhibitor (WaylandIdleNotifier) counts as presence. Without a Wayland compositor that offers an idle protocol it
+// answers 0: the user is never taken for idle. Main thread.
+class WaylandIdleEventSource final : public EventSourceProtocol {
+public:
+    // Far below the idle threshold of minutes, and long enough that typing with pauses rarely wakes the source.
+    static constexpr std::chrono::milliseconds defaultInputWindow{5000};
+
+    explicit WaylandIdleEventSource(Clock clock = systemNow,
+                                    std::chrono::milliseconds inputWindow = defaultInputWindow);
+
+    // Reads the compositor's reports that have arrived first, so input just made is counted.
+    double secondsSinceLastEventType(EventSourceState state, EventType eventType) const override;
+
+private:
+    Clock clock_;
+    std::chrono::milliseconds inputWindow_;
+    // The latest input while the seat is reported idle; none while the user is present. Answering reads the reports
+    // still due (hence mutable).
+    mutable std::optional<QDateTime> lastInput_;
+    // Declared in the order they are made on one another, so each goes before what it was made on.
+    std::unique_ptr<WaylandConnection> connection_;
+    std::unique_ptr<WaylandIdleNotifier> notifier_;
+    std::unique_ptr<WaylandIdleNotifier::Notification> notification_;
+};
+
+} // namespace tarnwell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+namespace tarnwell::testing {
+
+// Runs swaymsg with the arguments against the test's sway and waits for it (a few seconds at most); true when sway
+// carried the command out.
+bool runSwaymsg(const QStringList& arguments);
+// Moves focus to an empty workspace: focus is on no window.
+bool focusNoWindow();
+// Presses and releases a key through a virtual keyboard (wtype): input of the seat, whichever window has focus.
+bool typeKey();
+
+// A window of its own Wayland client (a foot terminal) with the app id, shown while the object lives. sway focuses
+// each new window.
+class FootWindow {
+public:
+    explicit FootWindow(const QString& appId, const QString& title = QStringLiteral("foot"));
+    ~FootWindow();
+
+    // Waits until sway shows the window; false when it does not within seconds.
+    bool waitUntilShown();
+    // Makes sway focus the window.
+    bool focus() const;
+    // Asks sway to close the window, as its close button does, and waits until the client has ended.
+    bool close();
+
+private:
+    QString criteria() const;
+
+    QProcess process_;
+};
+
+} // namespace tarnwell::testing

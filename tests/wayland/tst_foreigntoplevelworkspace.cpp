@@ -1,0 +1,199 @@
+#include "platform/wayland/ForeignToplevelWorkspace.h"
+#include "tests/platform/InstalledApplications.h"
+#include "tests/wayland/FootWindow.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace tarnwell {
+
+char* toString(const RunningApplication& application) {
+    return QTest::toString(
+        QStringLiteral("%1 (%2)").arg(application.localizedName.value_or(QStringLiteral("<none>")),
+                                      application.bundleIdentifier.value_or(QStringLiteral("<none>"))));
+}
+
+} // namespace tarnwell
+
+using namespace tarnwell;
+using tarnwell::testing::FootWindow;
+using tarnwell::testing::InstalledApplications;
+
+namespace {
+
+const QString secretTitle = QStringLiteral("Payroll 2025 - confidential.xlsx");
+
+// What the workspace posts, in order.
+class PostedApplications {
+public:
+    PostedApplications(NotificationCenter& center, const QString& name) {
+        center.addObserver(name, [this](const Notification& notification) {
+            applications.append(
+                notification.userInfo.value(WorkspaceNotification::applicationKey).value<RunningApplication>());
+        });
+    }
+    QList<RunningApplication> applications;
+};
+
+// An application without a desktop entry is named by its app id.
+RunningApplication unlisted(const QString& appId) {
+    return {appId, appId};
+}
+
+} // namespace
+
+// The workspace against a private headless sway, with foot windows of chosen app ids.
+class TestForeignToplevelWorkspace : public QObject {
+    Q_OBJECT
+
+    static inline QtMessageHandler previousHandler = nullptr;
+
+private slots:
+    void initTestCase() {
+        // A window's title must not end up in a log line either.
+        previousHandler =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (message.contains(secretTitle))
+                    qFatal("A window title reached the log");
+                previousHandler(type, context, message);
+            });
+    }
+
+    void offeredBySway() {
+        const auto connection = WaylandConnection::open();
+        QVERIFY(connection);
+        QVERIFY(ForeignToplevelWorkspace::isOfferedBy(*connection));
+    }
+
+    // The app id goes through the desktop entries as a window's identity does on X11.
+    void identifiesTheApplicationOfTheActivatedWindow_data() {
+        QTest::addColumn<QString>("entryPath");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<RunningApplication>("expected");
+
+        const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=example-editor %F\n"
+                                  "StartupWMClass=example-editor\n";
+        const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
+        QTest::newRow("desktop-file id") << "org.example.Editor.desktop" << editor << "org.example.Editor"
+                                         << exampleEditor;
+        QTest::newRow("StartupWMClass") << "org.example.Editor.desktop" << editor << "example-editor" << exampleEditor;
+        QTest::newRow("id in a vendor folder, in another case")
+            << "acme/viewer.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Acme Viewer\nExec=v\n")
+            << "Acme-Viewer" << RunningApplication{QStringLiteral("Acme Viewer"), QStringLiteral("acme-viewer")};
+        QTest::newRow("web app with an entry of its own")
+            << "chrome-fmgjjmmmlfnkbppncabfkddbjimcfncm-Default.desktop"
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Gmail\nExec=/opt/google/chrome/google-chrome "
+                          "--app-id=fmgjjmmmlfnkbppncabfkddbjimcfncm\n")
+            << "chrome-fmgjjmmmlfnkbppncabfkddbjimcfncm-Default"
+            << RunningApplication{QStringLiteral("Gmail"),
+                                  QStringLiteral("chrome-fmgjjmmmlfnkbppncabfkddbjimcfncm-Default")};
+        QTest::newRow("known browser without an entry")
+            << "other.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
+            << "brave-browser"
+            << RunningApplication{QStringLiteral("Brave Browser"), QStringLiteral("com.brave.Browser")};
+        QTest::newRow("unknown app id: named by itself, never by the title")
+            << "other.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
+            << "org.example.Ghost" << unlisted(QStringLiteral("org.example.Ghost"));
+        QTest::newRow("hidden entry is not the application")
+            << "org.example.Editor.desktop"
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Example Editor\nHidden=true\n")
+            << "org.example.Editor" << unlisted(QStringLiteral("org.example.Editor"));
+    }
+
+    void identifiesTheApplicationOfTheActivatedWindow() {
+        QFETCH(QString, entryPath);
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, appId);
+        QFETCH(RunningApplication, expected);
+        InstalledApplications applications;
+        applications.install(entryPath, entry);
+        FootWindow previous(QStringLiteral("previous"));
+        QVERIFY(previous.waitUntilShown());
+        NotificationCenter center;
+        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
+        ForeignToplevelWorkspace workspace(center);
+        QCOMPARE(workspace.frontmostApplication(), std::optional(unlisted(QStringLiteral("previous"))));
+
+        FootWindow window(appId, secretTitle);
+        QVERIFY(window.waitUntilShown());
+
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{expected}, 5000);
+        QCOMPARE(workspace.frontmostApplication(), std::optional(expected));
+    }
+
+    void postsOneActivationPerApplicationChange() {
+        InstalledApplications noApplications;
+        const RunningApplication alpha = unlisted(QStringLiteral("alpha"));
+        const RunningApplication beta = unlisted(QStringLiteral("beta"));
+        const RunningApplication marker = unlisted(QStringLiteral("marker"));
+        FootWindow alpha1(QStringLiteral("alpha")), alpha2(QStringLiteral("alpha")), beta1(QStringLiteral("beta"));
+        FootWindow markerWindow(QStringLiteral("marker"));
+        QVERIFY(alpha1.waitUntilShown() && alpha2.waitUntilShown() && beta1.waitUntilShown() &&
+                markerWindow.waitUntilShown());
+        QVERIFY(beta1.focus());
+        NotificationCenter center;
+        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
+        ForeignToplevelWorkspace workspace(center);
+        QCOMPARE(workspace.frontmostApplication(), std::optional(beta));
+
+        QVERIFY(alpha1.focus());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{alpha}, 5000);
+        // Another window of the same application, focus on no window, and back: still alpha, nothing to post. The
+        // marker's activation, posted after whatever these caused, shows they have been handled.
+        QVERIFY(alpha2.focus());
+        QVERIFY(tarnwell::testing::focusNoWindow());
+        QVERIFY(alpha1.focus());
+        QVERIFY(markerWindow.focus());
+
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications.size(), 2, 5000);
+        QCOMPARE(activations.applications, (QList{alpha, marker}));
+        QCOMPARE(workspace.frontmostApplication(), std::optional(marker));
+    }
+
+    // A closing window is no termination; focus moving to another window is an activation, and an application
+    // with no window left is no longer frontmost.
+    void closingWindowsPostsNoTermination() {
+        InstalledApplications noApplications;
+        const RunningApplication alpha = unlisted(QStringLiteral("alpha"));
+        const RunningApplication beta = unlisted(QStringLiteral("beta"));
+        FootWindow alpha1(QStringLiteral("alpha")), alpha2(QStringLiteral("alpha")), beta1(QStringLiteral("beta"));
+        QVERIFY(alpha1.waitUntilShown() && alpha2.waitUntilShown() && beta1.waitUntilShown());
+        QVERIFY(alpha1.focus());
+        NotificationCenter center;
+        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
+        PostedApplications terminations(center, WorkspaceNotification::didTerminateApplication);
+        ForeignToplevelWorkspace workspace(center);
+
+        // One of alpha's windows closes while alpha stays in front.
+        QVERIFY(alpha2.close());
+        QVERIFY(beta1.focus());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{beta}, 5000);
+        QVERIFY(alpha1.focus());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList{beta, alpha}), 5000);
+        // The active window closes: sway focuses the other one.
+        QVERIFY(alpha1.close());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList{beta, alpha, beta}), 5000);
+        // The last window closes with focus on it: nothing is in front.
+        QVERIFY(beta1.close());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.frontmostApplication(), std::nullopt, 5000);
+
+        QCOMPARE(activations.applications, (QList{beta, alpha, beta}));
+        QCOMPARE(terminations.applications, QList<RunningApplication>{});
+    }
+
+    void hasNoFrontmostApplicationWithoutWayland() {
+        FootWindow window(QStringLiteral("alpha"));
+        QVERIFY(window.waitUntilShown());
+        const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No Wayland display")));
+        ForeignToplevelWorkspace workspace;
+        qputenv("WAYLAND_DISPLAY", display);
+
+        QCOMPARE(workspace.frontmostApplication(), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestForeignToplevelWorkspace)
+#include "tst_foreigntoplevelworkspace.moc"
