@@ -59,8 +59,12 @@ std::optional<AccessibleTree::Item> DesktopUser::waitForItemNamed(const QString&
 }
 
 bool DesktopUser::clickItem(const AccessibleTree::Item& item) {
-    const QRect bounds = accessibility_.extents(item);
-    return !bounds.isEmpty() && click(bounds.center());
+    QRect bounds;
+    const auto inActiveWindow = [&] {
+        bounds = accessibility_.extents(item);
+        return !bounds.isEmpty() && desktop_.activeWindowBounds().contains(bounds);
+    };
+    return QTest::qWaitFor(inActiveWindow, patience) && click(bounds.center());
 }
 
 QString DesktopUser::fillIn(const AccessibleTree::Item& field, const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/e2e/AccessibleTree.h"
+#include "tests/e2e/X11Desktop.h"
 
 #include <QPoint>
 
@@ -27,7 +28,8 @@ public:
     // Waits until the application shows an object that `matches`; none when it does not within the patience.
     std::optional<AccessibleTree::Item> waitForItem(const std::function<bool(const AccessibleTree::Item&)>& matches);
     std::optional<AccessibleTree::Item> waitForItemNamed(const QString& name);
-    // Clicks the middle of the object.
+    // Clicks the middle of the object, once the active window holds it: the bounds a program gives its items lag
+    // behind where the window manager has put its window for a moment after the window appears.
     bool clickItem(const AccessibleTree::Item& item);
 
     // Fills in the sign-in screen the window shows and presses Log In: empty when done, else what went wrong.
@@ -41,6 +43,7 @@ private:
     QString fillIn(const AccessibleTree::Item& field, const QString& text);
 
     AccessibleTree& accessibility_;
+    X11Desktop desktop_;
 };
 
 } // namespace tarnwell::testing

@@ -52,9 +52,19 @@ QList<xcb_window_t> X11Desktop::listedWindows(qint64 pid) const {
 }
 
 qint64 X11Desktop::activeWindowPid() const {
+    const xcb_window_t active = activeWindow();
+    return active == XCB_WINDOW_NONE ? 0 : pidOf(active);
+}
+
+QRect X11Desktop::activeWindowBounds() const {
+    const xcb_window_t active = activeWindow();
+    return active == XCB_WINDOW_NONE ? QRect() : screenBounds(active);
+}
+
+xcb_window_t X11Desktop::activeWindow() const {
     const QList<xcb_window_t> active =
         windowsIn(connection_->property(connection_->root(), connection_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
-    return active.isEmpty() || active.constFirst() == XCB_WINDOW_NONE ? 0 : pidOf(active.constFirst());
+    return active.isEmpty() ? xcb_window_t(XCB_WINDOW_NONE) : active.constFirst();
 }
 
 QList<xcb_window_t> X11Desktop::clientList() const {

@@ -28,9 +28,12 @@ public:
     QList<xcb_window_t> listedWindows(qint64 pid) const;
     // The process whose window is the active one; 0 when no window is active or it names no process.
     qint64 activeWindowPid() const;
+    // Where the active window is on the screen, as the server has it; empty when no window is active.
+    QRect activeWindowBounds() const;
 
 private:
     QList<xcb_window_t> clientList() const;
+    xcb_window_t activeWindow() const;
     qint64 pidOf(xcb_window_t window) const;
     void collectEmbedded(xcb_window_t window, QList<xcb_window_t>& found) const;
     QRect screenBounds(xcb_window_t window) const;
