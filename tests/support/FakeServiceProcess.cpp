@@ -86,6 +86,9 @@ QStringList FakeServiceProcess::takeViolations() {
 // deferred deletion, and a nested event loop there would hold back the other deletions for good.
 QByteArray FakeServiceProcess::control(const QByteArray& method, const QString& path, const QByteArray& body) {
     httplib::Client client("127.0.0.1", port_);
+    // The service answers at once, but a loaded machine (a sanitizer build, two cores) may hold it for seconds.
+    client.set_read_timeout(60);
+    client.set_write_timeout(60);
     const std::string target = path.toStdString();
     const httplib::Result answer = method == "GET"      ? client.Get(target)
                                    : method == "DELETE" ? client.Delete(target)

@@ -226,9 +226,8 @@ void FakeService::noteScriptedList(const ScriptedReply& scripted) {
     for (const auto& [name, value] : scripted.headers)
         if (std::ranges::equal(name, std::string_view("etag"), {}, [](unsigned char c) { return std::tolower(c); }))
             entityTags_.insert(value);
-    if (scripted.status >= 200 && scripted.status <= 299)
-        if (std::optional<CategoryList> list = CategoryList::parse(scripted.body))
-            servedList_ = std::move(*list);
+    if (scripted.status >= 200 && scripted.status <= 299 && scripted.list)
+        servedList_ = *scripted.list;
 }
 
 void FakeService::page(const httplib::Request& request, httplib::Response& response) {
@@ -333,7 +332,13 @@ void FakeService::script(const httplib::Request& request, httplib::Response& res
         .declaredLength =
             body.contains("declared_length") ? std::optional(body["declared_length"].get<long long>()) : std::nullopt,
         .times = body.value("times", 1LL),
+        .list = nullptr,
     };
+    // Read here, outside the lock, rather than when served: a large list takes a while, and the client's requests
+    // and the control interface wait for the lock meanwhile.
+    if (scripted.path == "/api/v1/approved_list")
+        if (std::optional<CategoryList> list = CategoryList::parse(scripted.body))
+            scripted.list = std::make_shared<const CategoryList>(std::move(*list));
     const std::lock_guard lock(mutex_);
     script_.push_back(std::move(scripted));
     reply(response, 200, Json::object());

@@ -52,6 +52,8 @@ private:
         std::optional<long long> declaredLength;
         // How many requests get this reply: an outage is one reply given many times.
         long long times = 1;
+        // The category list the body holds, for a reply to the list's path that the client would accept.
+        std::shared_ptr<const CategoryList> list;
 
         bool streamed() const { return padding > 0 || chunked || declaredLength.has_value(); }
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/activity/UserActivityControllerFactory.h"
+#include "ui/app/DesktopSession.h"
 
 #include <memory>
 
@@ -8,15 +9,13 @@ namespace tarnwell {
 
 class LogindSleepMonitor;
 class MprisNotificationCenter;
-class X11Workspace;
-class XInputEventSource;
-class XInputEventTracker;
 
-// The desktop services that tracking listens to on Linux, made once and kept for the life of the process: the X11
-// workspace and input, sleep through logind, Spotify through MPRIS, browser queries through osascript. Main thread.
+// The desktop services that tracking listens to on Linux, made once and kept for the life of the process: the
+// frontmost application and the user's input from the session's own sources (X11, or GNOME, KDE or another Wayland
+// compositor), sleep through logind, Spotify through MPRIS, browser queries through osascript. Main thread.
 class LinuxTrackingPlatform final {
 public:
-    LinuxTrackingPlatform();
+    explicit LinuxTrackingPlatform(DesktopSession session = currentDesktopSession());
     ~LinuxTrackingPlatform();
 
     // The services as tracking takes them; valid while this object lives.
@@ -25,9 +24,9 @@ public:
     TimerProviderProtocol& timerProvider() { return *timerProvider_; }
 
 private:
-    std::unique_ptr<X11Workspace> workspace_;
-    std::unique_ptr<XInputEventSource> eventSource_;
-    std::unique_ptr<XInputEventTracker> eventTracker_;
+    std::unique_ptr<WorkspaceProtocol> workspace_;
+    std::unique_ptr<EventSourceProtocol> eventSource_;
+    std::unique_ptr<EventTrackerProtocol> eventTracker_;
     std::unique_ptr<MprisNotificationCenter> musicNotifications_;
     std::unique_ptr<LogindSleepMonitor> sleepMonitor_;
     std::shared_ptr<TimerProviderProtocol> timerProvider_;

@@ -1,0 +1,65 @@
+#include "platform/gnome/GnomeShellWorkspace.h"
+
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QtGlobal>
+
+namespace tarnwell {
+
+namespace {
+
+const QString shellService = QStringLiteral("org.gnome.Shell");
+const QString reporterPath = QStringLiteral("/com/tarnwell/Tarnwell/FocusReporter");
+const QString reporterInterface = QStringLiteral("com.tarnwell.Tarnwell.FocusReporter");
+
+} // namespace
+
+const QString GnomeShellWorkspace::extensionUuid = QStringLiteral("tarnwell-focus@tarnwell.com");
+
+bool GnomeShellWorkspace::isCurrentDesktop(const QString& xdgCurrentDesktop) {
+    return xdgCurrentDesktop.split(QLatin1Char(':')).contains(QStringLiteral("GNOME"));
+}
+
+GnomeShellWorkspace::GnomeShellWorkspace(QDBusConnection sessionBus, NotificationCenter& notificationCenter,
+                                         QObject* parent)
+    : QObject(parent), applications_(notificationCenter) {
+    // Naming the service makes Qt D-Bus take the signal only from the unique name that owns it, the shell.
+    sessionBus.connect(shellService, reporterPath, reporterInterface, QStringLiteral("FocusChanged"), this,
+                       SLOT(focusChanged(QString, QString, QString, int)));
+    sessionBus.callWithCallback(
+        QDBusMessage::createMethodCall(shellService, reporterPath, reporterInterface, QStringLiteral("GetFocus")),
+        this, SLOT(focusAnswered(QDBusMessage)), SLOT(focusUnanswered(QDBusError)));
+}
+
+void GnomeShellWorkspace::focusChanged(const QString& appId, const QString& wmClass, const QString& wmClassInstance,
+                                       int pid) {
+    applications_.windowActivated({appId, wmClassInstance, wmClass, {}}, pid);
+}
+
+void GnomeShellWorkspace::focusAnswered(const QDBusMessage& reply) {
+    if (reply.signature() != QLatin1String("sssi")) {
+        focusUnanswered(QDBusError(QDBusError::InvalidSignature, reply.signature()));
+        return;
+    }
+    const QVariantList focus = reply.arguments();
+    const QString appId = focus.at(0).toString();
+    const QString wmClass = focus.at(1).toString();
+    const QString wmClassInstance = focus.at(2).toString();
+    // Nothing at all: no window has the focus.
+    if (appId.isEmpty() && wmClass.isEmpty() && wmClassInstance.isEmpty())
+        return;
+    focusChanged(appId, wmClass, wmClassInstance, focus.at(3).toInt());
+}
+
+void GnomeShellWorkspace::focusUnanswered(const QDBusError& error) {
+    if (error.type() == QDBusError::ServiceUnknown) {
+        qWarning("GNOME Shell is not on the session bus: the active application is not tracked.");
+        return;
+    }
+    qWarning("The Tarnwell GNOME Shell extension is not enabled, so the active application is not tracked. Enable "
+             "it with \"gnome-extensions enable %s\" (after installing Tarnwell, log out and back in first so that "
+             "the shell finds the extension).",
+             qPrintable(extensionUuid));
+}
+
+} // namespace tarnwell

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/kde/ActivatedApplications.h"
+#include "tracking/services/WorkspaceProtocol.h"
+
+#include <QDBusConnection>
+#include <QObject>
+
+namespace tarnwell {
+
+// The workspace of a GNOME session, on the main thread. GNOME Shell tells no other program which window has the
+// focus, so our extension (resources/gnome-shell) does: inside the shell it follows the focused window and exports
+// an object on the shell's own bus connection with the focused window's application id, class and process
+// (GetFocus) and a signal for each change (FocusChanged). Only the unique name that owns org.gnome.Shell is
+// listened to. Without the extension, one warning says how to enable it and no application is tracked, rather than
+// a wrong one; once it is enabled, its first report starts the tracking.
+class GnomeShellWorkspace final : public QObject, public WorkspaceProtocol {
+    Q_OBJECT
+
+public:
+    // The extension as `gnome-extensions` knows it.
+    static const QString extensionUuid;
+
+    // Whether the session's desktop is GNOME: XDG_CURRENT_DESKTOP, a colon-separated list, names GNOME.
+    static bool isCurrentDesktop(const QString& xdgCurrentDesktop);
+
+    explicit GnomeShellWorkspace(QDBusConnection sessionBus,
+                                 NotificationCenter& notificationCenter = NotificationCenter::workspace(),
+                                 QObject* parent = nullptr);
+
+    std::optional<RunningApplication> frontmostApplication() const override { return applications_.frontmost(); }
+
+private slots:
+    // `appId` is the shell's id of the window's application (a desktop file id), empty for a window the shell
+    // matched to no desktop file; `pid` is 0 for an unknown or remote process.
+    void focusChanged(const QString& appId, const QString& wmClass, const QString& wmClassInstance, int pid);
+    void focusAnswered(const QDBusMessage& reply);
+    void focusUnanswered(const QDBusError& error);
+
+private:
+    ActivatedApplications applications_;
+};
+
+} // namespace tarnwell

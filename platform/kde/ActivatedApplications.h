@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/x11/DesktopEntryIndex.h"
+#include "platform/x11/LinuxApplicationIdentity.h"
+#include "platform/x11/ProcessExitWatch.h"
+#include "tracking/services/NotificationCenter.h"
+#include "tracking/services/RunningApplication.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tarnwell {
+
+// The frontmost application of a desktop whose compositor tells us each window it activates (a KWin script, a GNOME
+// Shell extension), kept on the main thread. Each reported window is named as the X11 workspace names it (desktop
+// entry, then window class; never its title), an activation is posted when the application changes, and the local
+// process behind each reported window is followed until it exits: an application terminates when the last of its
+// followed processes ends. A process whose windows were never active is not known here; no session was opened for
+// it either, so its end has nothing to close.
+class ActivatedApplications final {
+public:
+    explicit ActivatedApplications(NotificationCenter& notificationCenter);
+
+    std::optional<RunningApplication> frontmost() const { return frontmost_; }
+
+    // A window became active. `window.executable` is left empty: it is read from `pid`, the window's local process
+    // (0 when unknown or on another host). An application id may end in ".desktop", as GNOME names apps.
+    void windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid);
+
+private:
+    struct Process {
+        RunningApplication application; // of its latest active window
+        std::unique_ptr<ProcessExitWatch> watch;
+    };
+
+    void follow(qint64 pid, const RunningApplication& application);
+    void processExited(qint64 pid);
+    void post(const QString& name, const RunningApplication& application);
+
+    NotificationCenter& notificationCenter_;
+    DesktopEntryIndex desktopEntries_;
+    std::map<qint64, Process> processes_;
+    // Stays with the last active window's application while focus is on no window.
+    std::optional<RunningApplication> frontmost_;
+};
+
+} // namespace tarnwell

@@ -1,0 +1,105 @@
+#include "platform/kde/KWinWorkspace.h"
+
+#include "tracking/configuration/ApplicationId.h"
+
+#include <QCoreApplication>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDir>
+#include <QtGlobal>
+
+namespace tarnwell {
+
+namespace {
+
+const QString kwinService = QStringLiteral("org.kde.KWin");
+// RequestName's answers: the name is ours, or we wait in its queue behind another owner.
+constexpr uint primaryOwner = 1;
+constexpr uint alreadyOwner = 4;
+
+QDBusMessage busDaemonCall(const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+} // namespace
+
+const QString KWinWorkspace::busName = QStringLiteral("com.tarnwell.Tarnwell.KWin");
+const QString KWinWorkspace::objectPath = QStringLiteral("/com/tarnwell/Tarnwell/KWin");
+
+bool KWinWorkspace::isCurrentDesktop(const QString& xdgCurrentDesktop) {
+    return xdgCurrentDesktop.split(QLatin1Char(':')).contains(QStringLiteral("KDE"));
+}
+
+QString KWinWorkspace::installedScriptPath() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") +
+                           QLatin1String(applicationId) + QStringLiteral("/kwin/focus-reporter.js"));
+}
+
+KWinWorkspace::KWinWorkspace(QDBusConnection sessionBus, const QString& scriptPath,
+                             NotificationCenter& notificationCenter, QObject* parent)
+    : QObject(parent), bus_(std::move(sessionBus)), applications_(notificationCenter), script_(bus_, scriptPath),
+      kwinWatcher_(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+    bus_.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
+    connect(&kwinWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &KWinWorkspace::kwinOwnerChanged);
+    // The bus daemon handles our calls in order, so the name is ours before KWin is asked to run the script.
+    bus_.callWithCallback(busDaemonCall(QStringLiteral("RequestName")) << busName << 0u, this,
+                          SLOT(busNameAnswered(QDBusMessage)), SLOT(busNameRefused(QDBusError)));
+    bus_.callWithCallback(busDaemonCall(QStringLiteral("GetNameOwner")) << kwinService, this,
+                          SLOT(kwinOwnerFound(QDBusMessage)), SLOT(kwinMissing(QDBusError)));
+}
+
+KWinWorkspace::~KWinWorkspace() {
+    bus_.unregisterObject(objectPath);
+    bus_.send(busDaemonCall(QStringLiteral("ReleaseName")) << busName);
+}
+
+void KWinWorkspace::WindowActivated(const QString& desktopFileName, const QString& resourceClass,
+                                    const QString& resourceName, const QString& pid) {
+    if (kwinOwner_.isEmpty() || message().service() != kwinOwner_) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only KWin reports active windows."));
+        return;
+    }
+    bool isNumber = false;
+    const qint64 processId = pid.toLongLong(&isNumber);
+    applications_.windowActivated({desktopFileName, resourceName, resourceClass, {}}, isNumber ? processId : 0);
+}
+
+void KWinWorkspace::kwinOwnerChanged(const QString&, const QString&, const QString& newOwner) {
+    if (newOwner.isEmpty()) {
+        kwinOwner_.clear();
+        script_.forgetInstance();
+        return;
+    }
+    trustKWin(newOwner);
+}
+
+void KWinWorkspace::kwinOwnerFound(const QDBusMessage& reply) {
+    trustKWin(reply.arguments().value(0).toString());
+}
+
+void KWinWorkspace::kwinMissing(const QDBusError&) {
+    qWarning("KWin is not on the session bus: the active application is not tracked until it is.");
+}
+
+void KWinWorkspace::busNameAnswered(const QDBusMessage& reply) {
+    const uint answer = reply.arguments().value(0).toUInt();
+    if (answer != primaryOwner && answer != alreadyOwner)
+        qWarning("Another program holds the bus name %s, so KWin's reports of the active window reach it instead "
+                 "of Tarnwell until it lets the name go.",
+                 qPrintable(busName));
+}
+
+void KWinWorkspace::busNameRefused(const QDBusError& error) {
+    qWarning("The session bus refused us the name %s (%s): the active application is not tracked.",
+             qPrintable(busName), qPrintable(error.name()));
+}
+
+void KWinWorkspace::trustKWin(const QString& uniqueName) {
+    if (uniqueName.isEmpty() || uniqueName == kwinOwner_)
+        return;
+    kwinOwner_ = uniqueName;
+    script_.loadInto(uniqueName);
+}
+
+} // namespace tarnwell

@@ -1,0 +1,71 @@
+// Tarnwell's GNOME Shell extension: GNOME Shell tells no other program which window has the focus, so this tells
+// the Tarnwell time tracker. It exports an object on the shell's session bus connection with the focused window's
+// application id, window class and process id (GetFocus) and a signal for each change of focus (FocusChanged); a
+// window's title never leaves the shell. GNOME 43 style (imports.gi, init() returning the extension).
+'use strict';
+
+const { Gio, GLib, Shell } = imports.gi;
+
+const objectPath = '/com/tarnwell/Tarnwell/FocusReporter';
+const interfaceXml = `
+<node>
+  <interface name="com.tarnwell.Tarnwell.FocusReporter">
+    <method name="GetFocus">
+      <arg type="s" name="appId" direction="out"/>
+      <arg type="s" name="wmClass" direction="out"/>
+      <arg type="s" name="wmClassInstance" direction="out"/>
+      <arg type="i" name="pid" direction="out"/>
+    </method>
+    <signal name="FocusChanged">
+      <arg type="s" name="appId"/>
+      <arg type="s" name="wmClass"/>
+      <arg type="s" name="wmClassInstance"/>
+      <arg type="i" name="pid"/>
+    </signal>
+  </interface>
+</node>`;
+
+// What Tarnwell learns of a window: all empty with no window. The app id is the desktop file id the shell matched
+// the window to, empty for a window it matched to none (the shell then names an app "window:N").
+function describe(window) {
+    if (!window)
+        return ['', '', '', 0];
+    const app = Shell.WindowTracker.get_default().get_window_app(window);
+    const appId = app && !app.is_window_backed() ? app.get_id() : '';
+    // A window of another host (an X11 client over ssh) names a process that is not Tarnwell's to follow.
+    const pid = window.is_remote() ? 0 : Math.max(window.get_pid(), 0);
+    return [appId || '', window.get_wm_class() || '', window.get_wm_class_instance() || '', pid];
+}
+
+class FocusReporter {
+    enable() {
+        this._exported = Gio.DBusExportedObject.wrapJSObject(interfaceXml, this);
+        this._exported.export(Gio.DBus.session, objectPath);
+        this._focusHandler = global.display.connect('notify::focus-window', () => this._focusChanged());
+        // Tarnwell may have asked before the extension was enabled: tell it where the focus is now.
+        this._focusChanged();
+    }
+
+    disable() {
+        global.display.disconnect(this._focusHandler);
+        this._focusHandler = 0;
+        this._exported.unexport();
+        this._exported = null;
+    }
+
+    GetFocus() {
+        return describe(global.display.focus_window);
+    }
+
+    _focusChanged() {
+        // Focus on no window (the overview's search, the desktop) leaves the application as it was.
+        const window = global.display.focus_window;
+        if (!window)
+            return;
+        this._exported.emit_signal('FocusChanged', new GLib.Variant('(sssi)', describe(window)));
+    }
+}
+
+function init() {
+    return new FocusReporter();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tests/platform/BusPeer.h"
+
+#include <QJSEngine>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace tarnwell::testing {
+
+// A window as GNOME Shell 43 shows it to an extension: the parts ours reads.
+struct ShellWindow {
+    QString appId; // the app Shell.WindowTracker matched it to; none when empty
+    bool isWindowBacked = false; // an app the shell made up for a window without a desktop file ("window:N")
+    QString wmClass;
+    QString wmClassInstance;
+    int pid = 0;
+    bool isRemote = false;
+};
+
+// GNOME Shell as far as our extension needs it, on a bus connection of its own that owns org.gnome.Shell. The
+// shipped extension runs in a JavaScript engine with stand-ins for what it imports: a Gio exported object becomes an
+// object on this connection whose methods the extension answers and whose signals go out from here, each as the
+// extension's interface XML declares it; global.display's focus window is the one the test focuses; and
+// Shell.WindowTracker gives each window its app. Mistakes in the extension show in `scriptErrors`.
+class FakeGnomeShell : public QObject {
+    Q_OBJECT
+
+public:
+    // Uncaught JavaScript errors and breaches of the declared interface.
+    QStringList scriptErrors;
+
+    // Loads the extension (init()) without enabling it.
+    FakeGnomeShell();
+    ~FakeGnomeShell() override;
+
+    void enableExtension();
+    void disableExtension();
+    // Moves the focus to the window (none: to no window) and tells the extension, as the shell does.
+    void focus(const std::optional<ShellWindow>& window);
+
+    // Called by the engine's Gio.DBusExportedObject.wrapJSObject.
+    Q_INVOKABLE QObject* wrapJSObject(const QString& interfaceXml, const QJSValue& object);
+
+private:
+    class ExportedObject;
+    void check(const QJSValue& result);
+    QJSValue windowValue(const std::optional<ShellWindow>& window);
+
+    BusPeer peer_;
+    QJSEngine engine_;
+    QJSValue extension_;
+    std::vector<std::unique_ptr<ExportedObject>> exported_;
+};
+
+} // namespace tarnwell::testing

@@ -1,0 +1,222 @@
+#include "platform/gnome/GnomeShellWorkspace.h"
+#include "tests/desktops/FakeGnomeShell.h"
+#include "tests/desktops/PostedApplications.h"
+#include "tests/desktops/RecordedWarnings.h"
+#include "tests/desktops/WindowProcess.h"
+#include "tests/platform/InstalledApplications.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace tarnwell;
+using namespace tarnwell::testing;
+
+Q_DECLARE_METATYPE(tarnwell::testing::ShellWindow)
+
+namespace {
+
+ShellWindow windowOf(const QString& wmClass, int pid = 0) {
+    return {{}, false, wmClass, wmClass.toLower(), pid, false};
+}
+
+const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
+const RunningApplication beta{QStringLiteral("Beta"), QStringLiteral("Beta")};
+const QString reporterPath = QStringLiteral("/com/tarnwell/Tarnwell/FocusReporter");
+const QString reporterInterface = QStringLiteral("com.tarnwell.Tarnwell.FocusReporter");
+
+} // namespace
+
+class GnomeShellWorkspaceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<InstalledApplications> installed;
+    std::unique_ptr<FakeGnomeShell> shell;
+    std::unique_ptr<NotificationCenter> center;
+    std::unique_ptr<PostedApplications> activations;
+    std::unique_ptr<PostedApplications> terminations;
+    std::unique_ptr<GnomeShellWorkspace> workspace;
+
+    void startWorkspace() {
+        workspace = std::make_unique<GnomeShellWorkspace>(QDBusConnection::sessionBus(), *center);
+    }
+
+    // Returns once the workspace has had the shell's answer to its first question: ours, asked after it on the same
+    // connection, is answered after it, and the workspace's answer is then waiting as an event, which
+    // processEvents() hands over.
+    static bool shellAnsweredTheWorkspace() {
+        const QDBusPendingCall probe = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), reporterPath, reporterInterface, QStringLiteral("GetFocus")));
+        const bool answered = QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
+        QCoreApplication::processEvents();
+        return answered;
+    }
+
+private slots:
+    void init() {
+        installed = std::make_unique<InstalledApplications>();
+        shell = std::make_unique<FakeGnomeShell>();
+        center = std::make_unique<NotificationCenter>();
+        activations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didActivateApplication);
+        terminations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didTerminateApplication);
+    }
+
+    void cleanup() {
+        workspace.reset();
+        if (shell)
+            QVERIFY2(shell->scriptErrors.isEmpty(), qPrintable(shell->scriptErrors.join(QLatin1Char('\n'))));
+        shell.reset();
+    }
+
+    void theExtensionIsTheOneTheWorkspaceNamesForGnome43() {
+        const QDir extension(QStringLiteral(TARNWELL_GNOME_EXTENSION_DIR));
+        QFile file(extension.filePath(QStringLiteral("metadata.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject metadata = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(metadata.value(QStringLiteral("uuid")).toString(), GnomeShellWorkspace::extensionUuid);
+        QCOMPARE(extension.dirName(), GnomeShellWorkspace::extensionUuid);
+        QCOMPARE(metadata.value(QStringLiteral("shell-version")).toArray(), QJsonArray{QStringLiteral("43")});
+    }
+
+    void identifiesTheApplicationOfTheFocusedWindow_data() {
+        QTest::addColumn<QString>("entryPath");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<ShellWindow>("window");
+        QTest::addColumn<RunningApplication>("expected");
+        const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=example-editor %F\n"
+                                  "StartupWMClass=ExampleEditor\n";
+        const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
+        QTest::newRow("the shell's app: a desktop file id")
+            << "org.example.Editor.desktop" << editor
+            << ShellWindow{"org.example.Editor.desktop", false, "editor-bin", "editor-bin", 0, false} << exampleEditor;
+        QTest::newRow("an app the shell made up: by the window's class")
+            << "org.example.Editor.desktop" << editor
+            << ShellWindow{"window:7", true, "ExampleEditor", "example-editor", 0, false} << exampleEditor;
+        QTest::newRow("class without an entry")
+            << "org.example.Editor.desktop" << editor << windowOf("Ghost")
+            << RunningApplication{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
+        QTest::newRow("Chrome from Flatpak")
+            << "com.google.Chrome.desktop"
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=flatpak run com.google.Chrome\n")
+            << ShellWindow{"com.google.Chrome.desktop", false, "Google-chrome", "google-chrome", 0, false}
+            << RunningApplication{QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")};
+        QTest::newRow("nothing known: unknown, never the title")
+            << "org.example.Editor.desktop" << editor << windowOf({}) << RunningApplication{};
+    }
+
+    void identifiesTheApplicationOfTheFocusedWindow() {
+        QFETCH(QString, entryPath);
+        QFETCH(QByteArray, entry);
+        QFETCH(ShellWindow, window);
+        QFETCH(RunningApplication, expected);
+        installed->install(entryPath, entry);
+        shell->enableExtension();
+        startWorkspace();
+        QVERIFY(shellAnsweredTheWorkspace());
+        QVERIFY(!workspace->frontmostApplication());
+
+        shell->focus(window);
+
+        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{expected}, 5000);
+        QCOMPARE(workspace->frontmostApplication(), std::optional(expected));
+    }
+
+    void takesTheFocusTheShellHasAtStart_data() {
+        QTest::addColumn<std::optional<ShellWindow>>("focused");
+        QTest::addColumn<std::optional<RunningApplication>>("expected");
+        QTest::newRow("a window") << std::optional(windowOf("Alpha")) << std::optional(alpha);
+        QTest::newRow("no window") << std::optional<ShellWindow>() << std::optional<RunningApplication>();
+    }
+
+    void takesTheFocusTheShellHasAtStart() {
+        QFETCH(std::optional<ShellWindow>, focused);
+        QFETCH(std::optional<RunningApplication>, expected);
+        shell->enableExtension();
+        shell->focus(focused);
+        startWorkspace();
+        QVERIFY(shellAnsweredTheWorkspace());
+        QCOMPARE(workspace->frontmostApplication(), expected);
+    }
+
+    void postsOneActivationPerApplicationChange() {
+        shell->enableExtension();
+        startWorkspace();
+        shell->focus(windowOf("Alpha"));
+        shell->focus(windowOf("Alpha"));
+        shell->focus(windowOf("Beta"));
+        shell->focus(std::nullopt);
+        shell->focus(windowOf("Beta"));
+        shell->focus(windowOf("Alpha"));
+        QTRY_COMPARE_WITH_TIMEOUT(activations->applications.size(), 3, 5000);
+        QCOMPARE(activations->applications, (QList{alpha, beta, alpha}));
+        QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
+    }
+
+    void listensToTheShellAlone() {
+        shell->enableExtension();
+        startWorkspace();
+        QVERIFY(shellAnsweredTheWorkspace());
+        BusPeer impostor(QStringLiteral("impostor"));
+        impostor.emitSignal(reporterPath, reporterInterface, QStringLiteral("FocusChanged"),
+                            {QString(), QStringLiteral("Evil"), QStringLiteral("evil"), 0});
+        // The workspace's connection reads the bus in order: once the bus has answered this call, the impostor's
+        // signal is waiting as an event, which processEvents() hands over.
+        roundTrip(QDBusConnection::sessionBus());
+        QCoreApplication::processEvents();
+        QVERIFY(activations->applications.isEmpty());
+        shell->focus(windowOf("Alpha"));
+        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+    }
+
+    void saysOnceHowToEnableTheExtensionAndTracksNothingUntilItIs() {
+        RecordedWarnings log;
+        shell->focus(windowOf("Alpha"));
+        startWorkspace();
+        QTRY_COMPARE_WITH_TIMEOUT(log.warnings.size(), 1, 5000);
+        QVERIFY2(log.warnings.first().contains(QStringLiteral("gnome-extensions enable tarnwell-focus@tarnwell.com")),
+                 qPrintable(log.warnings.first()));
+        QVERIFY(!workspace->frontmostApplication());
+
+        shell->enableExtension();
+
+        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+        QCOMPARE(log.warnings.size(), 1);
+    }
+
+    void saysOnceThatGnomeShellIsMissing() {
+        RecordedWarnings log;
+        shell.reset();
+        startWorkspace();
+        QTRY_COMPARE_WITH_TIMEOUT(log.warnings.size(), 1, 5000);
+        QVERIFY2(log.warnings.first().contains(QStringLiteral("GNOME Shell is not on the session bus")),
+                 qPrintable(log.warnings.first()));
+        QVERIFY(!workspace->frontmostApplication());
+    }
+
+    void postsATerminationWhenTheFocusedWindowsProcessExits_data() {
+        QTest::addColumn<bool>("isRemote");
+        QTest::addColumn<QList<RunningApplication>>("expected");
+        QTest::newRow("local window") << false << QList{alpha};
+        QTest::newRow("window of another host: its process id is not ours") << true << QList<RunningApplication>{};
+    }
+
+    void postsATerminationWhenTheFocusedWindowsProcessExits() {
+        QFETCH(bool, isRemote);
+        QFETCH(QList<RunningApplication>, expected);
+        shell->enableExtension();
+        startWorkspace();
+        WindowProcess process;
+        ShellWindow window = windowOf("Alpha", int(process.pid()));
+        window.isRemote = isRemote;
+        shell->focus(window);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->frontmostApplication(), std::optional(alpha), 5000);
+        process.end();
+        QCOMPARE(terminations->applications, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(GnomeShellWorkspaceTest)
+#include "tst_gnomeshellworkspace.moc"

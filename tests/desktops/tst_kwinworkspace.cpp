@@ -1,0 +1,189 @@
+#include "platform/kde/KWinScript.h"
+#include "platform/kde/KWinWorkspace.h"
+#include "tests/desktops/FakeKWin.h"
+#include "tests/desktops/PostedApplications.h"
+#include "tests/desktops/WindowProcess.h"
+#include "tests/platform/InstalledApplications.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+using namespace tarnwell;
+using namespace tarnwell::testing;
+
+Q_DECLARE_METATYPE(tarnwell::testing::KWinClient)
+
+namespace {
+
+KWinClient windowOf(const QString& desktopFileName, const QString& resourceClass, qint64 pid = 0) {
+    return {desktopFileName, resourceClass, resourceClass.toLower(), pid};
+}
+
+const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
+const RunningApplication beta{QStringLiteral("Beta"), QStringLiteral("Beta")};
+
+} // namespace
+
+class KWinWorkspaceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<InstalledApplications> installed;
+    std::unique_ptr<FakeKWin> kwin;
+    std::unique_ptr<NotificationCenter> center;
+    std::unique_ptr<PostedApplications> activations;
+    std::unique_ptr<PostedApplications> terminations;
+    std::unique_ptr<KWinWorkspace> workspace;
+
+    void startWorkspace() {
+        workspace = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(), KWinWorkspace::installedScriptPath(),
+                                                    *center);
+        QTRY_VERIFY_WITH_TIMEOUT(kwin->calls.contains(QStringLiteral("start")), 5000);
+    }
+
+private slots:
+    void init() {
+        installed = std::make_unique<InstalledApplications>();
+        kwin = std::make_unique<FakeKWin>();
+        center = std::make_unique<NotificationCenter>();
+        activations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didActivateApplication);
+        terminations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didTerminateApplication);
+    }
+
+    void cleanup() {
+        // The stand-in leaves the bus only once the workspace's last call, the unload, is in.
+        if (workspace) {
+            workspace.reset();
+            QTRY_COMPARE_WITH_TIMEOUT(kwin->calls.value(kwin->calls.size() - 1),
+                                      QStringLiteral("unloadScript ") + KWinScript::pluginName, 5000);
+        }
+        QVERIFY2(kwin->scriptErrors.isEmpty(), qPrintable(kwin->scriptErrors.join(QLatin1Char('\n'))));
+        kwin.reset();
+        roundTrip(QDBusConnection::sessionBus());
+    }
+
+    void loadsTheShippedScriptAtStartAndUnloadsItWhenGone() {
+        const QString script = KWinWorkspace::installedScriptPath();
+        QVERIFY2(QFileInfo::exists(script), qPrintable(script));
+        startWorkspace();
+        const QString plugin = KWinScript::pluginName;
+        // A copy left by a run that crashed goes first, so the shipped version is the one that runs.
+        QCOMPARE(kwin->calls, (QStringList{QStringLiteral("unloadScript ") + plugin,
+                                           QStringLiteral("loadScript %1 %2").arg(script, plugin),
+                                           QStringLiteral("start")}));
+        workspace.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(kwin->calls.size(), 4, 5000);
+        QCOMPARE(kwin->calls.last(), QStringLiteral("unloadScript ") + plugin);
+        QVERIFY(!kwin->isScriptLoaded(plugin));
+    }
+
+    void waitsForKWinsScriptingInterfaceAfterItsName() {
+        kwin.reset();
+        kwin = std::make_unique<FakeKWin>(false);
+        workspace = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(), KWinWorkspace::installedScriptPath(),
+                                                    *center);
+        kwin->setActiveClient(windowOf({}, "Alpha"));
+        QTRY_VERIFY_WITH_TIMEOUT(kwin->refusedCalls > 0, 5000);
+        kwin->makeScriptingReady();
+        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 10000);
+    }
+
+    void identifiesTheApplicationOfTheActiveWindow_data() {
+        QTest::addColumn<QString>("entryPath");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<KWinClient>("window");
+        QTest::addColumn<RunningApplication>("expected");
+        const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=example-editor %F\n"
+                                  "StartupWMClass=ExampleEditor\n";
+        const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
+        QTest::newRow("desktop file name (a Wayland app id)")
+            << "org.example.Editor.desktop" << editor << windowOf("org.example.Editor", "org.example.Editor")
+            << exampleEditor;
+        QTest::newRow("resource class of an X11 window, by StartupWMClass")
+            << "org.example.Editor.desktop" << editor << windowOf({}, "ExampleEditor") << exampleEditor;
+        QTest::newRow("class without an entry")
+            << "org.example.Editor.desktop" << editor << windowOf({}, "Ghost")
+            << RunningApplication{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
+        QTest::newRow("Chrome on Wayland")
+            << "google-chrome.desktop"
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=/usr/bin/google-chrome\n")
+            << windowOf("google-chrome", "google-chrome")
+            << RunningApplication{QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")};
+        QTest::newRow("nothing known: unknown, never the caption")
+            << "org.example.Editor.desktop" << editor << windowOf({}, {}) << RunningApplication{};
+    }
+
+    void identifiesTheApplicationOfTheActiveWindow() {
+        QFETCH(QString, entryPath);
+        QFETCH(QByteArray, entry);
+        QFETCH(KWinClient, window);
+        QFETCH(RunningApplication, expected);
+        installed->install(entryPath, entry);
+        startWorkspace();
+        QVERIFY(!workspace->frontmostApplication());
+
+        QVERIFY(kwin->activate(window));
+
+        QCOMPARE(activations->applications, QList{expected});
+        QCOMPARE(workspace->frontmostApplication(), std::optional(expected));
+    }
+
+    void postsOneActivationPerApplicationChange() {
+        kwin->setActiveClient(windowOf({}, "Alpha"));
+        startWorkspace();
+        // The window that was active when the script started counts as the first activation.
+        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+        QVERIFY(kwin->activate(windowOf({}, "Alpha")));
+        QVERIFY(kwin->activate(windowOf({}, "Beta")));
+        QVERIFY(kwin->activate(std::nullopt));
+        QCOMPARE(workspace->frontmostApplication(), std::optional(beta));
+        QVERIFY(kwin->activate(windowOf({}, "Beta")));
+        QVERIFY(kwin->activate(windowOf({}, "Alpha")));
+        QCOMPARE(activations->applications, (QList{alpha, beta, alpha}));
+        QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
+    }
+
+    void refusesReportsFromAnyoneButKWin() {
+        startWorkspace();
+        BusPeer impostor(QStringLiteral("impostor"));
+        auto report = QDBusMessage::createMethodCall(KWinWorkspace::busName, KWinWorkspace::objectPath,
+                                                     QStringLiteral("com.tarnwell.Tarnwell.KWin"),
+                                                     QStringLiteral("WindowActivated"));
+        report << QStringLiteral("evil") << QStringLiteral("Evil") << QStringLiteral("evil") << QStringLiteral("0");
+        const QDBusPendingCall answer = impostor.bus().asyncCall(report);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), 5000);
+        QCOMPARE(answer.error().type(), QDBusError::AccessDenied);
+        QVERIFY(activations->applications.isEmpty());
+        QVERIFY(kwin->activate(windowOf({}, "Alpha")));
+        QCOMPARE(activations->applications, QList{alpha});
+    }
+
+    void postsATerminationWhenTheApplicationsLastProcessExits_data() {
+        QTest::addColumn<QStringList>("classes"); // one process each, active in turn, ended in this order
+        QTest::addColumn<QList<RunningApplication>>("expected");
+        const RunningApplication ghost{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
+        QTest::newRow("process exits") << QStringList{"Ghost"} << QList{ghost};
+        QTest::newRow("two processes of one application: the last one's exit")
+            << QStringList{"Ghost", "Ghost"} << QList{ghost};
+        QTest::newRow("two applications") << QStringList{"Ghost", "Alpha"} << QList{ghost, alpha};
+        // Spotify's MPRIS name posts its quit.
+        QTest::newRow("player exits") << QStringList{"Spotify"} << QList<RunningApplication>{};
+    }
+
+    void postsATerminationWhenTheApplicationsLastProcessExits() {
+        QFETCH(QStringList, classes);
+        QFETCH(QList<RunningApplication>, expected);
+        startWorkspace();
+        std::vector<std::unique_ptr<WindowProcess>> processes;
+        for (const QString& windowClass : classes) {
+            processes.push_back(std::make_unique<WindowProcess>());
+            QVERIFY(kwin->activate(windowOf({}, windowClass, processes.back()->pid())));
+        }
+        for (auto& process : processes)
+            process->end();
+        QCOMPARE(terminations->applications, expected);
+        QVERIFY(!workspace->frontmostApplication());
+    }
+};
+
+QTEST_GUILESS_MAIN(KWinWorkspaceTest)
+#include "tst_kwinworkspace.moc"
