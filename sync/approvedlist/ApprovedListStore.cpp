@@ -3,6 +3,7 @@
 #include "sync/DecodingError.h"
 #include "sync/ScopedFlag.h"
 #include "sync/approvedlist/CachedApprovedList.h"
+#include "tracking/services/FreedMemory.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -77,6 +78,9 @@ QCoro::Task<void> ApprovedListStore::refreshIfNeeded() {
         nextRefreshAt_ = dependencies_.now().addSecs(retryPeriodSeconds);
     else
         nextRefreshAt_.reset();
+    // Reading a list takes several times its size in passing (the file or the reply, the parser's buffers, the list
+    // it replaced): all of it is free now.
+    returnFreedMemory();
 }
 
 QCoro::Task<void> ApprovedListStore::loadCache() {

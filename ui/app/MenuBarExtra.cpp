@@ -1,6 +1,7 @@
 #include "ui/app/MenuBarExtra.h"
 
 #include "tracking/configuration/UserDefaults.h"
+#include "tracking/services/FreedMemory.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/CheckForUpdatesView.h"
 #include "ui/app/MenuBarWindowPlacement.h"
@@ -13,8 +14,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
-
-#include <malloc.h>
 
 namespace tarnwell {
 
@@ -140,7 +139,7 @@ void MenuBarExtra::releaseHiddenWindow() {
     button_.reset();
     window_.reset();
     engine_.reset();
-    ::malloc_trim(0);
+    returnFreedMemory();
 }
 
 void MenuBarExtra::prepareToShow() {
