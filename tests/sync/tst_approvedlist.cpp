@@ -4,6 +4,7 @@
 #include "sync/approvedlist/HashedName.h"
 #include "sync/approvedlist/UploadNameFilter.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -64,6 +65,8 @@ class TestApprovedList : public QObject {
 private slots:
     void hashedName_data();
     void hashedName();
+    void hashedNameOfAnyText_data();
+    void hashedNameOfAnyText();
 
     void decodesList();
     void emptyTablesListNothing();
@@ -113,6 +116,27 @@ void TestApprovedList::hashedName() {
     QFETCH(QString, expected);
 
     QCOMPARE(tarnwell::hashedName(name), expected);
+}
+
+// The key is made without allocating for names up to 256 UTF-16 units and by the plain path beyond: both must give
+// the digest of exactly the bytes QString::toUtf8 gives, whatever the name holds (broken surrogates too).
+void TestApprovedList::hashedNameOfAnyText_data() {
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + QStringLiteral(".example");
+    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDE00);
+    QTest::newRow("256 units") << QString(256, QLatin1Char('a'));
+    QTest::newRow("257 units") << QString(257, QLatin1Char('a'));
+    QTest::newRow("256 three-byte units") << QString(256, QChar(0x4E2D));
+    QTest::newRow("128 pairs outside the BMP") << QString(QStringLiteral(u"\U0001F600")).repeated(128);
+    QTest::newRow("NUL inside") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+}
+
+void TestApprovedList::hashedNameOfAnyText() {
+    QFETCH(QString, name);
+
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256);
+    QCOMPARE(tarnwell::hashedName(name), QString::fromLatin1(digest.first(8).toHex()));
 }
 
 void TestApprovedList::decodesList() {
