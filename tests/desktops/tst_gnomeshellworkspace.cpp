@@ -1,6 +1,6 @@
 #include "platform/gnome/GnomeShellWorkspace.h"
 #include "tests/desktops/FakeGnomeShell.h"
-#include "tests/desktops/PostedApplications.h"
+#include "tests/support/PostedApplications.h"
 #include "tests/desktops/RecordedWarnings.h"
 #include "tests/desktops/WindowProcess.h"
 #include "tests/platform/InstalledApplications.h"

@@ -2,7 +2,7 @@
 #include "platform/kde/KWinWorkspace.h"
 #include "tests/desktops/DesktopPrograms.h"
 #include "tests/desktops/HeadlessCompositor.h"
-#include "tests/desktops/PostedApplications.h"
+#include "tests/support/PostedApplications.h"
 #include "tests/platform/InstalledApplications.h"
 
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 #include "platform/kde/KWinScript.h"
 #include "platform/kde/KWinWorkspace.h"
 #include "tests/desktops/FakeKWin.h"
-#include "tests/desktops/PostedApplications.h"
+#include "tests/support/PostedApplications.h"
 #include "tests/desktops/WindowProcess.h"
 #include "tests/platform/InstalledApplications.h"
 

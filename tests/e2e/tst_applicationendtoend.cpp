@@ -1,6 +1,7 @@
 #include "tests/e2e/AccessibleTree.h"
 #include "tests/e2e/DesktopUser.h"
 #include "tests/e2e/InstalledApplication.h"
+#include "tests/e2e/JsonMember.h"
 #include "tests/e2e/TiedProcess.h"
 #include "tests/e2e/X11Desktop.h"
 #include "tests/platform/X11TestWindow.h"
@@ -31,16 +32,6 @@ const QString spotifyIdentifier = QStringLiteral("com.spotify.client");
 const QString unlistedIdentifier = QStringLiteral("unlisted.app");
 const QString demoEmail = QString::fromLatin1(FakeServiceProcess::demoEmail);
 const QString demoPassword = QString::fromLatin1(FakeServiceProcess::demoPassword);
-
-// The member of a JSON object; null when there is no such member (or no object), so that a malformed body fails a
-// check instead of the test.
-const nlohmann::json& member(const nlohmann::json& object, const char* key) {
-    static const nlohmann::json none;
-    if (!object.is_object())
-        return none;
-    const auto found = object.find(key);
-    return found == object.end() ? none : *found;
-}
 
 QString text(const nlohmann::json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 #include "tests/platform/X11TestWindow.h"
 #include "tests/platform/X11WindowProcess.h"
+#include "tests/support/PostedApplications.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,20 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace tarnwell {
-
-char* toString(const RunningApplication& application) {
-    return QTest::toString(
-        QStringLiteral("%1 (%2)").arg(application.localizedName.value_or(QStringLiteral("<none>")),
-                                      application.bundleIdentifier.value_or(QStringLiteral("<none>"))));
-}
-
-} // namespace tarnwell
-
 Q_DECLARE_METATYPE(tarnwell::testing::X11TestWindow::Properties)
 
 using namespace tarnwell;
 using tarnwell::testing::X11TestWindow;
+using tarnwell::testing::PostedApplications;
 using tarnwell::testing::X11WindowProcess;
 
 namespace {
@@ -48,18 +40,6 @@ public:
 private:
     QTemporaryDir home_;
     QTemporaryDir system_;
-};
-
-// What the workspace posts, in order.
-class PostedApplications {
-public:
-    PostedApplications(NotificationCenter& center, const QString& name) {
-        center.addObserver(name, [this](const Notification& notification) {
-            applications.append(
-                notification.userInfo.value(WorkspaceNotification::applicationKey).value<RunningApplication>());
-        });
-    }
-    QList<RunningApplication> applications;
 };
 
 X11TestWindow::Properties windowOf(const QByteArray& instance, const QByteArray& windowClass) {

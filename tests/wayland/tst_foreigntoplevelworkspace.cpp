@@ -1,39 +1,19 @@
 #include "platform/wayland/ForeignToplevelWorkspace.h"
 #include "tests/platform/InstalledApplications.h"
 #include "tests/wayland/FootWindow.h"
+#include "tests/support/PostedApplications.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
-namespace tarnwell {
-
-char* toString(const RunningApplication& application) {
-    return QTest::toString(
-        QStringLiteral("%1 (%2)").arg(application.localizedName.value_or(QStringLiteral("<none>")),
-                                      application.bundleIdentifier.value_or(QStringLiteral("<none>"))));
-}
-
-} // namespace tarnwell
-
 using namespace tarnwell;
 using tarnwell::testing::FootWindow;
 using tarnwell::testing::InstalledApplications;
+using tarnwell::testing::PostedApplications;
 
 namespace {
 
 const QString secretTitle = QStringLiteral("Payroll 2025 - confidential.xlsx");
-
-// What the workspace posts, in order.
-class PostedApplications {
-public:
-    PostedApplications(NotificationCenter& center, const QString& name) {
-        center.addObserver(name, [this](const Notification& notification) {
-            applications.append(
-                notification.userInfo.value(WorkspaceNotification::applicationKey).value<RunningApplication>());
-        });
-    }
-    QList<RunningApplication> applications;
-};
 
 // An application without a desktop entry is named by its app id.
 RunningApplication unlisted(const QString& appId) {

@@ -1,6 +1,7 @@
 #include "tests/e2e/AccessibleTree.h"
 #include "tests/e2e/DesktopUser.h"
 #include "tests/e2e/InstalledApplication.h"
+#include "tests/e2e/JsonMember.h"
 #include "tests/e2e/TiedProcess.h"
 #include "tests/e2e/X11Desktop.h"
 #include "tests/e2e/resource-use/ProcessUsage.h"
@@ -62,14 +63,6 @@ QString resident(const ProcessUsage& usage) {
 
 QString seconds(qint64 milliseconds) {
     return QString::number(double(milliseconds) / 1000.0, 'f', 2) + QStringLiteral(" s");
-}
-
-const nlohmann::json& member(const nlohmann::json& object, const char* key) {
-    static const nlohmann::json none;
-    if (!object.is_object())
-        return none;
-    const auto found = object.find(key);
-    return found == object.end() ? none : *found;
 }
 
 // A dropped-sessions report the crash reporting intake received: how many sessions it names, and whether it is the
@@ -409,16 +402,10 @@ bool ResourceUse::outageDay() {
     // What the service saw during the outage, and what the first upload after it delivered.
     std::set<std::string> seen;
     std::vector<std::string> deliveredIds;
-    std::vector<DropReport> reports;
     bool deliveryFound = false;
     for (std::size_t index = requestsBefore; index < requests.size(); ++index) {
         const nlohmann::json& request = requests[index];
-        if (request["path"] != uploadPath) {
-            if (std::optional<DropReport> report = dropReportIn(request["body"].get<std::string>()))
-                reports.push_back(*report);
-            continue;
-        }
-        if (deliveryFound)
+        if (request["path"] != uploadPath || deliveryFound)
             continue;
         const nlohmann::json body = nlohmann::json::parse(request["body"].get<std::string>(), nullptr, false);
         for (const nlohmann::json& session : member(body, "user_activities")) {
@@ -429,18 +416,21 @@ bool ResourceUse::outageDay() {
         }
         deliveryFound = delivered(request);
     }
-    // The final tally is sent after the delivery that ends the outage; a lost one shows in the reports' figure.
+    // The dropped-session reports of this start. The final tally is sent after the delivery that ends the outage; a
+    // lost one shows in the reports' figure.
+    std::vector<DropReport> reports;
     const auto hasFinalTally = [&reports] { return std::ranges::any_of(reports, &DropReport::isFinalTally); };
-    const bool dropsExpected = seen.size() > std::size_t(retainedSessionCap);
     const auto readReports = [&] {
         reports.clear();
-        for (const nlohmann::json& request : service_->requests())
-            if (request["path"] != uploadPath)
-                if (std::optional<DropReport> report = dropReportIn(request["body"].get<std::string>()))
+        const nlohmann::json all = service_->requests();
+        for (std::size_t index = requestsBefore; index < all.size(); ++index)
+            if (all[index]["path"] != uploadPath)
+                if (std::optional<DropReport> report = dropReportIn(all[index]["body"].get<std::string>()))
                     reports.push_back(*report);
         return hasFinalTally();
     };
-    if (dropsExpected && !QTest::qWaitFor(readReports, patience))
+    const bool dropsExpected = seen.size() > std::size_t(retainedSessionCap);
+    if (!readReports() && dropsExpected && !QTest::qWaitFor(readReports, patience))
         fail(QStringLiteral("no final tally of the dropped sessions"));
 
     const std::set<std::string> distinctDelivered(deliveredIds.begin(), deliveredIds.end());
