@@ -4,6 +4,7 @@
 
 #include "tools/theme-gallery/GalleryOutput.h"
 #include "ui/theme/FontRegistry.h"
+#include "ui/theme/SoftwareRendering.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -38,6 +39,8 @@ void sendMouse(QQuickWindow* window, QEvent::Type type, QPointF position, Qt::Mo
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Drawn as the program draws them.
+    tarnwell::useSoftwareRendering();
     QGuiApplication app(argc, argv);
     const std::optional<QDir> output = tarnwell::gallery::galleryOutputFolder(argc, argv);
     if (!output)

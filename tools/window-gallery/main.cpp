@@ -1,10 +1,11 @@
 // Renders the menu-bar window's screens in their main states into PNG files, one per state, for people to look at:
 //   tarnwell-window-gallery <output folder>
-// It draws offscreen when QT_QPA_PLATFORM=offscreen; shadows need a GL-capable platform (xcb under Xvfb).
+// It draws offscreen when QT_QPA_PLATFORM=offscreen.
 
 #include "tools/window-gallery/GalleryScene.h"
 #include "tools/theme-gallery/GalleryOutput.h"
 #include "ui/theme/FontRegistry.h"
+#include "ui/theme/SoftwareRendering.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -103,6 +104,8 @@ const QList<Shot>& shots() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Drawn as the program draws them.
+    useSoftwareRendering();
     QGuiApplication app(argc, argv);
     const std::optional<QDir> output = tarnwell::gallery::galleryOutputFolder(argc, argv);
     if (!output)

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -26,6 +27,15 @@ constexpr qint64 focusLossClickMilliseconds = 250;
 constexpr int trayLookoutMilliseconds = 2000;
 constexpr int trayLooks = 5;
 const Qt::WindowFlags popupFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+// Layouts and positioners work out their implicit size only when polished, which happens as a frame is drawn; a
+// window sized by its content would otherwise be mapped at no height, and placed as if it had none. Children first,
+// since a parent's size follows theirs.
+void polishTree(QQuickItem& item) {
+    for (QQuickItem* child : item.childItems())
+        polishTree(*child);
+    item.ensurePolished();
+}
 
 } // namespace
 
@@ -143,6 +153,7 @@ void MenuBarExtra::releaseHiddenWindow() {
 }
 
 void MenuBarExtra::prepareToShow() {
+    polishTree(*window_->contentItem());
     if (!trayIcon_.isVisible()) {
         window_->setFlags(Qt::Window);
         return;

@@ -13,6 +13,7 @@
 #include "ui/app/MenuBarExtra.h"
 #include "ui/app/TarnwellApp.h"
 #include "ui/theme/FontRegistry.h"
+#include "ui/theme/SoftwareRendering.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    useSoftwareRendering();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
     QGuiApplication::setDesktopFileName(QLatin1String(applicationId));

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tarnwell.Theme
 
 // The raised card look shared by the tiles, banners and cards: a rounded surface with a tight contact shadow and a
@@ -9,22 +8,18 @@ Item {
 
     property real cornerRadius: Metrics.cardCornerRadius
 
-    DropShadow {
+    SoftShadow {
         anchors.fill: surface
-        source: surface
-        transparentBorder: true
+        cornerRadius: card.cornerRadius
         color: Qt.rgba(0, 0, 0, 0.05)
-        radius: 10
-        samples: 21
+        blurRadius: 10
         verticalOffset: 3
     }
-    DropShadow {
+    SoftShadow {
         anchors.fill: surface
-        source: surface
-        transparentBorder: true
+        cornerRadius: card.cornerRadius
         color: Qt.rgba(0, 0, 0, 0.06)
-        radius: 1
-        samples: 3
+        blurRadius: 1
         verticalOffset: 1
     }
     Rectangle {

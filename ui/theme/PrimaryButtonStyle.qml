@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import Tarnwell.Theme
 
 // The full-width main action: white text on the action colour with an accent strip along its rounded bottom edge and
@@ -36,14 +35,12 @@ T.Button {
         }
     }
     background: Item {
-        DropShadow {
+        SoftShadow {
             objectName: "glow"
             anchors.fill: fill
-            source: fill
-            transparentBorder: true
+            cornerRadius: control.cornerRadius
             color: Color.withOpacity(Color.actionFill, control.enabled ? 0.35 : 0)
-            radius: 10
-            samples: 21
+            blurRadius: 10
             verticalOffset: 4
 
             Behavior on color {

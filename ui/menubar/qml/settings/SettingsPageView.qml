@@ -1,6 +1,6 @@
 import QtQuick
 // Qualified: the Controls style would otherwise hide the theme's Color.
-import QtQuick.Controls as Controls
+import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tarnwell.Theme

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls as Controls
+import QtQuick.Controls.Basic as Controls
 import Tarnwell.Theme
 
 // QtQuick.Controls is qualified: its own Color type would hide the theme's palette.

@@ -13,10 +13,13 @@ Window {
     height: view.implicitHeight
     title: "Tarnwell"
 
+    // Sized by its own content, not by the window: the window takes the view's size, and its content item is sized
+    // only once the window is on the screen.
     MenuBarView {
         id: view
 
-        anchors.fill: parent
+        width: implicitWidth
+        height: implicitHeight
         viewModel: window.viewModel
     }
 }
