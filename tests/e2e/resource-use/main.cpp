@@ -1,3 +1,4 @@
+#include "sync/ApplicationSupportFile.h"
 #include "tests/e2e/AccessibleTree.h"
 #include "tests/e2e/DesktopUser.h"
 #include "tests/e2e/InstalledApplication.h"
@@ -13,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -26,6 +28,9 @@ using namespace tarnwell::testing;
 namespace {
 
 constexpr char uploadPath[] = "/api/v1/user_activities";
+constexpr char categoryListPath[] = "/api/v1/approved_list";
+// The entity tag the service sends with the large category list.
+constexpr char largeListEntityTag[] = "\"large-list-1\"";
 constexpr double megabyte = 1024.0 * 1024.0;
 // The resident size the program may hold with its window closed.
 constexpr double residentBoundMegabytes = 60;
@@ -241,10 +246,11 @@ bool ResourceUse::firstStartAndSignIn() {
     if (!installed->error().isEmpty())
         return fail(installed->error());
     // The category list fetched after signing in is as large as the service may send.
-    service_->scriptReply({{"path", "/api/v1/approved_list"},
+    const std::string largeList = largeCategoryListJson();
+    service_->scriptReply({{"path", categoryListPath},
                            {"status", 200},
-                           {"body", largeCategoryListJson()},
-                           {"headers", {{"ETag", "\"large-list-1\""}}}});
+                           {"body", largeList},
+                           {"headers", {{"ETag", largeListEntityTag}}}});
 
     progress("first start, nothing cached");
     const std::optional<qint64> startUp = startAndWaitForIcon(*installed, InstalledApplication::Accessibility::published);
@@ -266,6 +272,11 @@ bool ResourceUse::firstStartAndSignIn() {
     // The list is fetched when tracking starts; the first upload comes after it, with the names it lists.
     if (!QTest::qWaitFor([this] { return uploadCount() > 0; }, 2 * patience))
         return fail(QStringLiteral("no upload after signing in"));
+    // The list is kept on disk once decoded, which may take longer than the upload; the next start reads it there.
+    const QFileInfo cache(tarnwell::applicationSupportFile(QStringLiteral("approved-list.json")));
+    const auto cached = [&] { return QFileInfo(cache.filePath()).size() > qint64(largeList.size()); };
+    if (!QTest::qWaitFor(cached, patience))
+        return fail(QStringLiteral("the category list was not kept on disk"));
     return quitApplication();
 }
 
@@ -277,6 +288,10 @@ bool ResourceUse::restingProgram() {
     if (!DesktopUser::activate(windows_.front()->id()))
         return fail(QStringLiteral("cannot focus the other program"));
 
+    // The list has not changed since: the program keeps the cached one all day.
+    service_->scriptReply({{"path", categoryListPath},
+                           {"status", 304},
+                           {"headers", {{"ETag", largeListEntityTag}}}});
     const qsizetype uploadsBefore = uploadCount();
     progress("start with the cached list");
     const std::optional<qint64> startUp = startAndWaitForIcon(*installed, InstalledApplication::Accessibility::off);
