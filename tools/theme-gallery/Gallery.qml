@@ -30,6 +30,9 @@ Window {
         { name: "primary-button-pressed", component: primaryButton, hoverAt: Qt.point(150, 20), press: true },
         { name: "ghost-buttons", component: ghostButtons },
         { name: "ghost-button-hovered", component: ghostButtons, hoverAt: Qt.point(30, 8) },
+        { name: "tool-tip", component: hintedButton, hoverAt: Qt.point(88, 62) },
+        { name: "menu", component: menu },
+        { name: "menu-item-hovered", component: menu, hoverAt: Qt.point(40, 20) },
         { name: "warning-banner-error", component: errorBanner },
         { name: "warning-banner-warning", component: warningBanner },
         { name: "warning-banner-info", component: infoBanner },
@@ -230,6 +233,52 @@ Window {
                     icon.name: "chevron.left"
                     symbolSize: 12
                     symbolWeight: Font.Bold
+                }
+            }
+        }
+    }
+    Component {
+        id: hintedButton
+
+        Rectangle {
+            width: 180
+            height: 80
+            color: Color.bannerGradientStart
+
+            HeroIconButtonStyle {
+                id: button
+
+                x: 78
+                y: 50
+                icon.name: "gearshape"
+                symbolWeight: Font.Bold
+                hoverEnabled: true
+
+                ToolTipStyle {
+                    text: "Log Out or Quit"
+                    visible: button.hovered
+                    delay: 0
+                }
+            }
+        }
+    }
+    Component {
+        id: menu
+
+        Item {
+            width: 160
+            height: 90
+
+            MenuStyle {
+                Component.onCompleted: open()
+
+                MenuItemStyle {
+                    text: "Log Out"
+                    hoverEnabled: true
+                }
+                MenuItemStyle {
+                    text: "Quit"
+                    hoverEnabled: true
                 }
             }
         }

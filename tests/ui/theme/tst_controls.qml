@@ -30,6 +30,22 @@ Item {
             }
         }
         Component {
+            id: hintedButton
+
+            HeroIconButtonStyle {
+                id: button
+
+                icon.name: "gearshape"
+                hoverEnabled: true
+
+                ToolTipStyle {
+                    objectName: "tip"
+                    text: "Settings"
+                    visible: button.hovered
+                }
+            }
+        }
+        Component {
             id: haloCard
 
             Rectangle {
@@ -99,6 +115,26 @@ Item {
             mouseMove(root, 5, 5);
             verify(!card.children[0].isHovered);
             compare(CursorStack.depth, 0);
+        }
+
+        // Hovering shows the tip over the button, or under it at the window's top edge; it stays inside the window.
+        function test_toolTipShowsWhileHoveredInsideTheWindow_data() {
+            return [{ tag: "room above", y: 100, above: true }, { tag: "at the top edge", y: 2, above: false }];
+        }
+
+        function test_toolTipShowsWhileHoveredInsideTheWindow(data) {
+            const button = createTemporaryObject(hintedButton, root, { x: 180, y: data.y });
+            const tip = findChild(button, "tip");
+            mouseMove(button, 12, 12);
+            tryVerify(() => tip.opened);
+            const label = tip.contentItem;
+            compare(label.text, "Settings");
+            const topLeft = tip.background.mapToItem(root, 0, 0);
+            verify(topLeft.x >= 0 && topLeft.y >= 0);
+            verify(topLeft.x + tip.width <= root.width && topLeft.y + tip.height <= root.height);
+            compare(topLeft.y + tip.height <= data.y, data.above);
+            mouseMove(root, 390, 290);
+            tryVerify(() => !tip.visible);
         }
 
         function test_ghostButtonUnderlinesWhileHovered() {

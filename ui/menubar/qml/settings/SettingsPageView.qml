@@ -1,6 +1,4 @@
 import QtQuick
-// Qualified: the Controls style would otherwise hide the theme's Color.
-import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tarnwell.Theme
@@ -40,12 +38,14 @@ Item {
                 isActive: false
                 hoverEnabled: true
                 Accessible.name: "Back"
-                Controls.ToolTip.text: "Back"
-                Controls.ToolTip.visible: backButton.hovered
-                Controls.ToolTip.delay: 600
                 onClicked: page.viewModel.back()
 
                 PointingHandCursor {}
+                ToolTipStyle {
+                    text: "Back"
+                    visible: backButton.hovered
+                    delay: 600
+                }
             }
             Text {
                 objectName: "pageTitle"

@@ -1,8 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic as Controls
 import Tarnwell.Theme
 
-// QtQuick.Controls is qualified: its own Color type would hide the theme's palette.
 // The signed-in popover's header: the brand banner with the version label, the settings button (active while the
 // settings page is shown) and the account menu with "Log Out" and "Quit".
 TarnwellBrandBanner {
@@ -36,6 +34,8 @@ TarnwellBrandBanner {
             PointingHandCursor {}
 
             HeroIconButtonStyle {
+                id: settingsButton
+
                 objectName: "Settings Button"
                 isActive: banner.showsSettingsPage
                 icon.name: "gearshape"
@@ -43,10 +43,13 @@ TarnwellBrandBanner {
                 symbolWeight: Font.Bold
                 Accessible.name: objectName
                 Accessible.description: "Settings"
-                Controls.ToolTip.text: "Settings"
-                Controls.ToolTip.visible: hovered
-                Controls.ToolTip.delay: 800
                 onClicked: banner.toggleSettings()
+
+                ToolTipStyle {
+                    text: "Settings"
+                    visible: settingsButton.hovered
+                    delay: 800
+                }
             }
             HeroIconButtonStyle {
                 id: accountButton
@@ -57,23 +60,25 @@ TarnwellBrandBanner {
                 symbolWeight: Font.Bold
                 Accessible.name: objectName
                 Accessible.description: qsTr("Log Out or Quit")
-                Controls.ToolTip.text: qsTr("Log Out or Quit")
-                Controls.ToolTip.visible: hovered && !accountMenu.visible
-                Controls.ToolTip.delay: 800
                 onClicked: accountMenu.open()
 
-                Controls.Menu {
+                ToolTipStyle {
+                    text: qsTr("Log Out or Quit")
+                    visible: accountButton.hovered && !accountMenu.visible
+                    delay: 800
+                }
+                MenuStyle {
                     id: accountMenu
 
                     objectName: "accountMenu"
                     y: accountButton.height
 
-                    Controls.MenuItem {
+                    MenuItemStyle {
                         objectName: "logOutItem"
                         text: qsTr("Log Out")
                         onTriggered: banner.logOut()
                     }
-                    Controls.MenuItem {
+                    MenuItemStyle {
                         objectName: "quitItem"
                         text: qsTr("Quit")
                         onTriggered: banner.quit()
