@@ -28,9 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const DecodingError&) {
         return 0;
     }
-    for (const auto* table : {&list.sites, &list.apps})
-        for (auto entry = table->cbegin(); entry != table->cend(); ++entry)
-            FUZZ_CHECK(isHashedName(entry.key()));
+    // Every entry is listed under a hashed name that finds it again.
+    for (const HashedNameTable* table : {&list.sites, &list.apps})
+        table->forEach([table](const QString& key, const ApprovedList::Entry& entry) {
+            FUZZ_CHECK(isHashedName(key));
+            FUZZ_CHECK(table->entry(key) == entry);
+        });
     // A name is listed exactly when its hash is a key.
     const QString probe = QString::fromUtf8(json.first(std::min<qsizetype>(32, json.size())).toByteArray());
     FUZZ_CHECK(list.listsSite(probe) == list.sites.contains(hashedName(probe)));

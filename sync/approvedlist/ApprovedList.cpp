@@ -4,10 +4,8 @@
 #include "sync/approvedlist/HashedName.h"
 #include "sync/approvedlist/JsonObjectEvents.h"
 
-#include <algorithm>
-#include <array>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,45 +14,22 @@ namespace tarnwell {
 
 namespace {
 
-constexpr std::size_t hashedNameLength = 16;
-
-bool isHashedName(std::string_view key) {
-    if (key.size() != hashedNameLength)
-        return false;
-    for (const char c : key) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 QString utf8Text(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-using HashedNameBytes = std::array<char, hashedNameLength>;
-
 // One of "sites" and "apps" as the last member of that name left it (JSON's last duplicate wins).
 struct Table {
-    // One key of the table and what its value said, in the order of the text.
-    struct Record {
-        HashedNameBytes key;
-        // Into the slug cache; none when the entry has no category.
-        const QString* category;
-        bool sensitive;
-        // False for a value that is not an entry, which drops an earlier entry of the same key.
-        bool isEntry;
-    };
-
     // None while the list has no member of this name.
     std::optional<JsonKind> kind;
     // A key that is not a hashed name means the list is not what it claims to be: the whole list is refused, even
     // when that key's entry would have been dropped. Refused only at the end, so that a missing table is reported
     // ahead of a bad key, as when both tables were checked before either was read.
     bool hasKeyNotHashed = false;
-    // The hash is built once the table is known whole, at its final size: grown entry by entry, it would move every
-    // key several times over, each move a cache miss.
-    std::vector<Record> records;
+    // What each key's value said, in the order of the text: its entry, or, for a value that is not an entry, that
+    // an earlier entry of the same key is dropped. The table is built from them once it is known whole, at its final
+    // size: grown entry by entry, it would move every key several times over.
+    std::vector<HashedNameTable::Change> records;
 
     // A later member of the same name replaces everything an earlier one held.
     void restart(JsonKind newKind) {
@@ -63,22 +38,9 @@ struct Table {
         records = {};
     }
 
-    // The table's entries; its records go as they are no longer needed.
-    QHash<QString, ApprovedList::Entry> takeEntries() {
-        const std::vector<Record> taken = std::exchange(records, {});
-        QHash<QString, ApprovedList::Entry> entries;
-        entries.reserve(qsizetype(taken.size()));
-        for (const Record& record : taken) {
-            QString key = QString::fromLatin1(record.key.data(), qsizetype(record.key.size()));
-            // Each record replaces what an earlier one of the same key set.
-            if (!record.isEntry)
-                entries.remove(key);
-            else
-                entries.emplace(std::move(key),
-                                ApprovedList::Entry{record.category ? std::optional(*record.category) : std::nullopt,
-                                                    record.sensitive});
-        }
-        return entries;
+    // The table, its entries' categories indexed into `categories`; its records go as they are no longer needed.
+    HashedNameTable takeTable(const QList<QString>& categories) {
+        return HashedNameTable::fromChanges(categories, std::exchange(records, {}));
     }
 
     void require(const char* name) const {
@@ -105,13 +67,13 @@ public:
                                                        : Member::Ignored;
             break;
         case Place::Table:
-            if (!isHashedName(name)) {
+            if (const std::optional<quint64> hashed = hashedNameValue(name); !hashed) {
                 table_->hasKeyNotHashed = true;
                 member_ = Member::Ignored;
             } else if (table_->hasKeyNotHashed) {
                 member_ = Member::Ignored; // the list is refused at the end; its entries no longer matter
             } else {
-                std::copy(name.begin(), name.end(), entryKey_.begin());
+                entryKey_ = *hashed;
                 member_ = Member::Entry;
             }
             break;
@@ -137,7 +99,7 @@ public:
 
     void string(const std::string& text) {
         if (place_ == Place::Entry && member_ == Member::Category)
-            entryCategory_ = &slug(text);
+            entryCategory_ = slug(text);
         else if (place_ == Place::Category && member_ == Member::Slug)
             categorySlug_ = utf8Text(text);
         else if (place_ == Place::Category && member_ == Member::Name)
@@ -159,7 +121,7 @@ public:
             }
             break;
         case Place::Table:
-            entryCategory_ = nullptr;
+            entryCategory_.reset();
             entrySensitive_ = true;
             place_ = Place::Entry;
             break;
@@ -182,7 +144,7 @@ public:
             place_ = Place::List;
             break;
         case Place::Entry:
-            table_->records.push_back({entryKey_, entryCategory_, entrySensitive_, true});
+            table_->records.push_back({entryKey_, entryCategory_, entrySensitive_, false});
             place_ = Place::Table;
             break;
         case Place::Category:
@@ -201,8 +163,9 @@ public:
         if (sites_.hasKeyNotHashed || apps_.hasKeyNotHashed)
             throw DecodingError("Approved list isn't keyed by hash");
         ApprovedList list;
-        list.sites = sites_.takeEntries();
-        list.apps = apps_.takeEntries();
+        // Both tables index into the one list of slugs, which they share.
+        list.sites = sites_.takeTable(slugs_);
+        list.apps = apps_.takeTable(slugs_);
         list.sensitiveCategories = std::move(categories_);
         return list;
     }
@@ -231,11 +194,11 @@ private:
             if (kind == JsonKind::Object)
                 return true;
             // Only an object is an entry: a later value of another type drops an earlier entry of that key.
-            table_->records.push_back({entryKey_, nullptr, true, false});
+            table_->records.push_back({entryKey_, std::nullopt, true, true});
             return false;
         case Place::Entry:
             if (member_ == Member::Category)
-                entryCategory_ = nullptr;
+                entryCategory_.reset();
             else if (member_ == Member::Sensitive)
                 entrySensitive_ = true;
             return false;
@@ -251,13 +214,14 @@ private:
         return false;
     }
 
-    // A handful of slugs repeat over tens of thousands of entries; sharing one string per slug saves an allocation
-    // per entry while decoding and for as long as the list is held. The strings stay where they are as the cache
-    // grows, so entries point at them until the tables are built.
-    const QString& slug(const std::string& text) {
-        auto found = slugs_.find(text);
-        if (found == slugs_.end())
-            found = slugs_.emplace(text, utf8Text(text)).first;
+    // A handful of slugs repeat over tens of thousands of entries; each is decoded and kept once, and entries name
+    // it by its index among the slugs, for as long as the list is held.
+    quint32 slug(const std::string& text) {
+        auto found = slugIndices_.find(text);
+        if (found == slugIndices_.end()) {
+            found = slugIndices_.emplace(text, quint32(slugs_.size())).first;
+            slugs_.append(utf8Text(text));
+        }
         return found->second;
     }
 
@@ -268,13 +232,16 @@ private:
     // The table being read while in it.
     Table* table_ = nullptr;
     // The key and fields of the entry being read.
-    HashedNameBytes entryKey_{};
-    const QString* entryCategory_ = nullptr;
+    quint64 entryKey_ = 0;
+    // Into slugs_; none while the entry has no category.
+    std::optional<quint32> entryCategory_;
     bool entrySensitive_ = true;
     QList<ApprovedList::SensitiveCategory> categories_;
     std::optional<QString> categorySlug_;
     std::optional<QString> categoryName_;
-    std::unordered_map<std::string, QString> slugs_;
+    // Each distinct slug once, in the order first met, and its index by its UTF-8 text.
+    QList<QString> slugs_;
+    std::unordered_map<std::string, quint32> slugIndices_;
 };
 
 } // namespace
@@ -285,11 +252,11 @@ ApprovedList ApprovedList::decode(QByteArrayView json) {
 }
 
 bool ApprovedList::listsSite(const QString& domain) const {
-    return sites.contains(hashedName(domain));
+    return sites.contains(nameHash(domain));
 }
 
 bool ApprovedList::listsApp(const QString& bundleIdentifier) const {
-    return apps.contains(hashedName(bundleIdentifier));
+    return apps.contains(nameHash(bundleIdentifier));
 }
 
 } // namespace tarnwell

@@ -1,23 +1,17 @@
 #pragma once
 
+#include "sync/approvedlist/HashedNameTable.h"
+
 #include <QByteArrayView>
-#include <QHash>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 namespace tarnwell {
 
 // The service's category list of web domains and applications, keyed by hashed names so that it never names
 // anything in clear. Decoding is lenient: one malformed entry or category is dropped, not the whole list.
 struct ApprovedList {
-    struct Entry {
-        std::optional<QString> category;
-        bool sensitive = true;
-
-        bool operator==(const Entry&) const = default;
-    };
+    using Entry = HashedNameTable::Entry;
 
     struct SensitiveCategory {
         QString slug;
@@ -27,8 +21,8 @@ struct ApprovedList {
     };
 
     // Keyed by hashedName() of the domain, respectively of the bundle identifier.
-    QHash<QString, Entry> sites;
-    QHash<QString, Entry> apps;
+    HashedNameTable sites;
+    HashedNameTable apps;
     QList<SensitiveCategory> sensitiveCategories;
 
     // Throws DecodingError when the JSON is not a list: not an object, "sites" or "apps" missing or not an object,

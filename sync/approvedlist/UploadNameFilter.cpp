@@ -19,9 +19,9 @@ bool UploadNameFilter::allowsApp(const QString& bundleIdentifier) const {
     return approvedList_ && allows(approvedList_->apps, bundleIdentifier);
 }
 
-bool UploadNameFilter::allows(const QHash<QString, ApprovedList::Entry>& table, const QString& name) const {
-    const auto entry = table.constFind(hashedName(name));
-    if (entry == table.cend())
+bool UploadNameFilter::allows(const HashedNameTable& table, const QString& name) const {
+    const std::optional<ApprovedList::Entry> entry = table.entry(nameHash(name));
+    if (!entry)
         return false;
     if (!entry->sensitive)
         return true;

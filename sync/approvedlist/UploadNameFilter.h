@@ -25,7 +25,7 @@ public:
     const QSet<QString>& sensitiveCategoriesSentByName() const { return sensitiveCategoriesSentByName_; }
 
 private:
-    bool allows(const QHash<QString, ApprovedList::Entry>& table, const QString& name) const;
+    bool allows(const HashedNameTable& table, const QString& name) const;
 
     std::optional<ApprovedList> approvedList_;
     QSet<QString> sensitiveCategoriesSentByName_;

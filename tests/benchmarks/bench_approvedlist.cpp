@@ -19,7 +19,8 @@ namespace {
 // The large list, and its form in the disk cache; built once.
 struct LargeList {
     std::string json = largeCategoryListJson();
-    QByteArray cacheFile = CachedApprovedList{QStringLiteral(R"(W/"5f2a-19c")"), QByteArray::fromStdString(json)}.encode();
+    QByteArray cacheFile =
+        CachedApprovedList{QStringLiteral(R"(W/"5f2a-19c")"), QByteArray::fromStdString(json)}.encode();
 };
 
 const LargeList& largeList() {
@@ -102,7 +103,7 @@ static void filterUploadNamesHashingOnly(benchmark::State& state) {
     const QStringList names = uploadNames();
     for (auto _ : state) {
         for (const QString& name : names)
-            benchmark::DoNotOptimize(hashedName(name));
+            benchmark::DoNotOptimize(nameHash(name));
     }
     state.SetItemsProcessed(state.iterations() * names.size());
 }

@@ -63,6 +63,6 @@ static void encodeFullBatchHashingOnly(benchmark::State& state) {
     FullBatch full;
     for (auto _ : state)
         for (const QString& name : full.maskedNames)
-            benchmark::DoNotOptimize(hashedName(name));
+            benchmark::DoNotOptimize(nameHash(name));
 }
 BENCHMARK(encodeFullBatchHashingOnly)->Unit(benchmark::kMillisecond);

@@ -157,12 +157,12 @@ void TestApprovedList::decodesList() {
     })");
 
     const QString sante = QStringLiteral(u"sant\u00e9");
-    const QHash<QString, ApprovedList::Entry> sites{
+    const HashedNameTable sites{
         {exampleComKey, {QStringLiteral("news"), false}},
         {newsExampleKey, {QStringLiteral("news"), false}},
         {healthExampleKey, {sante, true}},
     };
-    const QHash<QString, ApprovedList::Entry> apps{{safariBundleKey, {QStringLiteral("news"), false}}};
+    const HashedNameTable apps{{safariBundleKey, {QStringLiteral("news"), false}}};
     const QList<ApprovedList::SensitiveCategory> categories{
         {sante, QStringLiteral(u"Sant\u00e9")},
         {QStringLiteral("dating"), QStringLiteral("Dating")},
@@ -216,12 +216,13 @@ void TestApprovedList::lenientEntry() {
     const ApprovedList list = ApprovedList::decode(json);
 
     const ApprovedList::Entry neighbour{QStringLiteral("news"), false};
-    QCOMPARE(list.sites.value(newsExampleKey), neighbour);
+    QVERIFY(list.sites.contains(newsExampleKey));
+    QCOMPARE(*list.sites.entry(newsExampleKey), neighbour);
     QCOMPARE(list.sites.contains(exampleComKey), expected.has_value());
     QCOMPARE(list.apps.contains(safariBundleKey), expected.has_value());
     if (expected) {
-        QCOMPARE(list.sites.value(exampleComKey), *expected);
-        QCOMPARE(list.apps.value(safariBundleKey), *expected);
+        QCOMPARE(*list.sites.entry(exampleComKey), *expected);
+        QCOMPARE(*list.apps.entry(safariBundleKey), *expected);
     }
 }
 
@@ -435,11 +436,11 @@ void TestApprovedList::sharesOneStringPerSlug() {
         "apps": {"7cd9df4fce2816bc": {"category": "sant\u00e9"}}
     })");
 
-    const QString sante = *list.sites.value(exampleComKey).category;
+    const QString sante = *list.sites.entry(exampleComKey)->category;
     QCOMPARE(sante, QStringLiteral(u"sant\u00e9"));
-    QVERIFY(sante.isSharedWith(*list.sites.value(healthExampleKey).category));
-    QVERIFY(sante.isSharedWith(*list.apps.value(safariBundleKey).category));
-    QVERIFY(!sante.isSharedWith(*list.sites.value(newsExampleKey).category));
+    QVERIFY(sante.isSharedWith(*list.sites.entry(healthExampleKey)->category));
+    QVERIFY(sante.isSharedWith(*list.apps.entry(safariBundleKey)->category));
+    QVERIFY(!sante.isSharedWith(*list.sites.entry(newsExampleKey)->category));
 }
 
 void TestApprovedList::listsByHashedName() {
