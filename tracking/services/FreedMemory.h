@@ -11,4 +11,13 @@ inline void returnFreedMemory() {
     ::malloc_trim(0);
 }
 
+// Has every large block (a reply's body, a decoded list's tables, a window's images) mapped from the system on its
+// own and unmapped when freed. The C library otherwise raises this threshold each time such a block is freed, up to
+// 32 MB, and then carves the next ones out of the arenas, where the small blocks allocated around them keep their
+// pages resident after they are gone. Called once, at start.
+inline void mapLargeBlocksOnTheirOwn() {
+    constexpr int largeBlockBytes = 128 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
+}
+
 } // namespace tarnwell

@@ -8,6 +8,7 @@
 #include "sync/network/QtURLSession.h"
 #include "tracking/configuration/ApplicationId.h"
 #include "tracking/configuration/UserDefaults.h"
+#include "tracking/services/FreedMemory.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/LinuxTrackingPlatform.h"
 #include "ui/app/MenuBarExtra.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    mapLargeBlocksOnTheirOwn();
     useSoftwareRendering();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
