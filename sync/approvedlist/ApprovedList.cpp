@@ -144,7 +144,8 @@ public:
             place_ = Place::List;
             break;
         case Place::Entry:
-            table_->records.push_back({entryKey_, entryCategory_, entrySensitive_, false});
+            table_->records.push_back(
+                {.key = entryKey_, .category = entryCategory_, .sensitive = entrySensitive_, .removes = false});
             place_ = Place::Table;
             break;
         case Place::Category:
@@ -194,7 +195,7 @@ private:
             if (kind == JsonKind::Object)
                 return true;
             // Only an object is an entry: a later value of another type drops an earlier entry of that key.
-            table_->records.push_back({entryKey_, std::nullopt, true, true});
+            table_->records.push_back({.key = entryKey_, .category = std::nullopt, .sensitive = true, .removes = true});
             return false;
         case Place::Entry:
             if (member_ == Member::Category)
