@@ -167,8 +167,10 @@ private:
     // What the last connection and statistics announcements told; the getters read the stores themselves.
     ConnectionStatus shownStatus_;
     Figures shownFigures_;
+    // Whether the store listed a browser at its last announcement.
     bool hadDeniedBrowsers_ = false;
     Accessibility accessibility_ = Accessibility::notKnownOn;
+    // True from a press until the switch has answered.
     bool isSwitchingAccessibility_ = false;
     // Counts the presses, so an answer to a question asked before the last press is dropped: it may tell a state
     // from before the switch.
