@@ -1,4 +1,6 @@
 #include "sync/activity/ActivityStatsStore.h"
+#include "tests/support/FakeAccessibilitySwitch.h"
+#include "tests/support/Gate.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ManualTimerProvider.h"
 #include "tests/support/TestConfiguration.h"
@@ -20,7 +22,8 @@ namespace {
 
 const QString userNameKey = QStringLiteral("UserName");
 
-// The main page over real stores driven by hand, a hand-moved clock and timers, and recorded links.
+// The main page over real stores driven by hand, a hand-moved clock and timers, recorded links and a session's
+// accessibility that is off until switched on.
 struct MainPageFixture {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
@@ -29,8 +32,8 @@ struct MainPageFixture {
     ActivityStatsStore stats{300, clock.clock()};
     AutomationPermissionStore permissions;
     ManualTimerProvider timers;
+    FakeAccessibilitySwitch accessibility;
     QList<QUrl> linksOpenedAndClosed;
-    QList<QUrl> urlsOpened;
     int logOutCalls = 0;
     MainPageViewModel page{{.statsStore = stats,
                             .permissionStore = permissions,
@@ -39,7 +42,7 @@ struct MainPageFixture {
                             .timerProvider = timers,
                             .openAndCloseMenu = [this](const QUrl& url) { linksOpenedAndClosed << url; },
                             .logOut = [this] { ++logOutCalls; },
-                            .openURL = [this](const QUrl& url) { urlsOpened << url; }}};
+                            .accessibilitySwitch = accessibility}};
 };
 
 struct Counts {
@@ -55,6 +58,10 @@ ApiActivityUploadResponseData summary(std::optional<qint64> totalTime, std::opti
     reply.validHabitSuggestionsCount = counts.habit;
     reply.validHushletSuggestionsCount = counts.hushlet;
     return reply;
+}
+
+QString firstWarningMessage(const MainPageViewModel& page) {
+    return page.automationWarnings().value(0).toMap().value(QStringLiteral("message")).toString();
 }
 
 } // namespace
@@ -194,12 +201,13 @@ private slots:
         fixture.permissions.recordDenied(QStringLiteral("com.google.Chrome"), QStringLiteral("Google Chrome"), start);
         QCOMPARE(changes.count(), 2);
 
-        const QString message = QStringLiteral("Tarnwell needs Automation access in System Settings.");
         const QVariantList expected = {
             QVariantMap{{"id", "com.google.Chrome"},
                         {"title", "Web tracking paused for Google Chrome"},
-                        {"message", message}},
-            QVariantMap{{"id", "org.mozilla.firefox"}, {"title", "Web tracking paused for Firefox"}, {"message", message}},
+                        {"message", "Tarnwell needs the desktop's accessibility on before Google Chrome starts."}},
+            QVariantMap{{"id", "org.mozilla.firefox"},
+                        {"title", "Web tracking paused for Firefox"},
+                        {"message", "Tarnwell needs the desktop's accessibility on before Firefox starts."}},
         };
         QCOMPARE(page.automationWarnings(), expected);
 
@@ -261,7 +269,7 @@ private slots:
         QCOMPARE(fixture.timers.validCount(), 0u);
     }
 
-    // The tiles' links put the window away; the settings link leaves it open.
+    // The tiles' links put the window away; the warnings' action opens nothing.
     void linksGoThroughTheirActions() {
         MainPageFixture fixture;
         MainPageViewModel& page = fixture.page;
@@ -270,8 +278,78 @@ private slots:
         page.logOut();
 
         QCOMPARE(fixture.linksOpenedAndClosed, QList<QUrl>{fixture.configuration->suggestionsURL()});
-        QCOMPARE(fixture.urlsOpened, QList<QUrl>{Configuration::automationPrivacySettingsURL()});
         QCOMPARE(fixture.logOutCalls, 1);
+    }
+
+    void warningFollowsTheAccessibilitySwitch_data() {
+        QTest::addColumn<std::optional<bool>>("accessibility");
+        QTest::addColumn<QString>("messageBefore");
+        QTest::addColumn<QString>("messageAfter");
+        QTest::addColumn<bool>("announced");
+        const QString needsAccessibility =
+            QStringLiteral("Tarnwell needs the desktop's accessibility on before Brave starts.");
+        const QString restart = QStringLiteral("Accessibility is on. Restart Brave to resume web tracking.");
+        QTest::newRow("off: pressing switches it on")
+            << std::optional<bool>(false) << needsAccessibility << restart << true;
+        QTest::newRow("already on: only a restart helps") << std::optional<bool>(true) << restart << restart << false;
+        QTest::newRow("no accessibility bus: switching fails")
+            << std::optional<bool>() << needsAccessibility
+            << QStringLiteral("Accessibility could not be switched on: the session's accessibility bus "
+                              "(at-spi2-core) did not answer.")
+            << true;
+    }
+
+    // The session is asked when a browser first refuses; pressing the action switches accessibility on and the
+    // warning then asks for a restart, or says the switch failed. The refusal stays until the browser answers.
+    void warningFollowsTheAccessibilitySwitch() {
+        QFETCH(std::optional<bool>, accessibility);
+        MainPageFixture fixture;
+        MainPageViewModel& page = fixture.page;
+        fixture.accessibility.state = accessibility;
+        QCOMPARE(fixture.accessibility.readCalls, 0);
+        fixture.permissions.recordDenied(QStringLiteral("com.brave.Browser"), QStringLiteral("Brave"),
+                                         fixture.clock.now());
+        QCOMPARE(fixture.accessibility.readCalls, 1);
+        QTEST(firstWarningMessage(page), "messageBefore");
+
+        QSignalSpy changes(&page, &MainPageViewModel::automationWarningsChanged);
+        page.openAutomationSettings();
+        QCOMPARE(fixture.accessibility.switchOnCalls, 1);
+        const QVariantList warnings = page.automationWarnings();
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0].toMap().value("title").toString(), "Web tracking paused for Brave");
+        QTEST(warnings[0].toMap().value("message").toString(), "messageAfter");
+        QTEST(!changes.isEmpty(), "announced");
+
+        // A second browser's refusal asks no more while the first is still listed.
+        fixture.permissions.recordDenied(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"),
+                                         fixture.clock.now());
+        QCOMPARE(fixture.accessibility.readCalls, 1);
+    }
+
+    // One switch at a time; and an answer the session gave before the switch does not undo it.
+    void switchingOutlivesEarlierAnswers() {
+        MainPageFixture fixture;
+        MainPageViewModel& page = fixture.page;
+        Gate readAnswered;
+        Gate switchAnswered;
+        fixture.accessibility.gate = &readAnswered;
+        fixture.permissions.recordDenied(QStringLiteral("com.brave.Browser"), QStringLiteral("Brave"),
+                                         fixture.clock.now());
+        fixture.accessibility.gate = &switchAnswered;
+        page.openAutomationSettings();
+        page.openAutomationSettings();
+        QCOMPARE(fixture.accessibility.switchOnCalls, 1);
+
+        switchAnswered.open();
+        const QString restart = QStringLiteral("Accessibility is on. Restart Brave to resume web tracking.");
+        QCOMPARE(firstWarningMessage(page), restart);
+        readAnswered.open();
+        QCOMPARE(firstWarningMessage(page), restart);
+
+        // Once the switch has answered, the action works again.
+        page.openAutomationSettings();
+        QCOMPARE(fixture.accessibility.switchOnCalls, 2);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/FakeAuthController.h"
 #include "tests/support/FakeUserActivityController.h"
 #include "tests/support/ManualTimerProvider.h"
@@ -45,6 +46,7 @@ class MenuBarExtraTest : public QObject {
     FakeAuthController auth_;
     FakeUserActivityController tracking_;
     ManualTimerProvider timers_;
+    FakeAccessibilitySwitch accessibility_;
     std::unique_ptr<StatusBarIconState> iconState_;
     std::unique_ptr<AppDelegate> delegate_;
     int replies_ = 0;
@@ -59,6 +61,7 @@ class MenuBarExtraTest : public QObject {
             .statusBarIconState = *iconState_,
             .appDelegate = *delegate_,
             .openURL = [](const QUrl&) {},
+            .accessibilitySwitch = accessibility_,
         });
     }
 

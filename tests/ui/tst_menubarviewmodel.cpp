@@ -1,5 +1,6 @@
 #include "sync/auth/AuthController.h"
 #include "sync/auth/KeychainHelperProtocol.h"
+#include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/FakeUserActivityController.h"
 #include "tests/support/ManualTimerProvider.h"
 #include "tests/support/RecordedDesktop.h"
@@ -35,7 +36,8 @@ struct PopoverFixture : ServiceClientFixture {
             .defaults = defaults,
             .configuration = *configuration,
             .timerProvider = timers,
-            .desktop = desktop.actions()});
+            .desktop = desktop.actions(),
+            .accessibilitySwitch = accessibility});
     }
 
     Gate gate;
@@ -43,6 +45,7 @@ struct PopoverFixture : ServiceClientFixture {
     std::unique_ptr<AuthController> auth;
     ManualTimerProvider timers;
     RecordedDesktop desktop;
+    FakeAccessibilitySwitch accessibility;
     std::unique_ptr<MenuBarViewModel> popover;
 };
 

@@ -18,7 +18,8 @@ GalleryScene::GalleryScene(bool signedIn)
                                                                                  .defaults = defaults_,
                                                                                  .configuration = *configuration_,
                                                                                  .timerProvider = timers_,
-                                                                                 .desktop = desktop_.actions()});
+                                                                                 .desktop = desktop_.actions(),
+                                                                                 .accessibilitySwitch = accessibility_});
 }
 
 QQuickWindow* GalleryScene::show(QQmlEngine& engine) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/FakeAuthController.h"
 #include "tests/support/FakeUserActivityController.h"
 #include "tests/support/ManualTimerProvider.h"
@@ -26,6 +27,7 @@ public:
     testing::FakeUserActivityController& tracking() { return tracking_; }
     testing::FakeAuthController& auth() { return auth_; }
     UserDefaults& defaults() { return defaults_; }
+    testing::FakeAccessibilitySwitch& accessibility() { return accessibility_; }
     MenuBarViewModel& popover() { return *popover_; }
 
     // Shows the popover in its window; the window is the scene's.
@@ -39,6 +41,7 @@ private:
     testing::FakeUserActivityController tracking_;
     testing::ManualTimerProvider timers_;
     testing::RecordedDesktop desktop_;
+    testing::FakeAccessibilitySwitch accessibility_;
     std::unique_ptr<MenuBarViewModel> popover_;
     std::unique_ptr<QQuickWindow> window_;
 };

@@ -55,6 +55,14 @@ void fillSignIn(GalleryScene& scene) {
     scene.popover().loginViewModel()->setPassword(QStringLiteral("correct horse"));
 }
 
+void denyTwoBrowsers(GalleryScene& scene) {
+    scene.tracking().stats.apply(daySummary());
+    const QDateTime now = QDateTime::currentDateTime();
+    scene.tracking().permissions.recordDenied(QStringLiteral("com.google.Chrome"), QStringLiteral("Google Chrome"),
+                                              now.addSecs(-60));
+    scene.tracking().permissions.recordDenied(QStringLiteral("com.brave.Browser"), QStringLiteral("Brave"), now);
+}
+
 const QList<Shot>& shots() {
     static const QList<Shot> list{
         {QStringLiteral("sign-in-empty"), false},
@@ -74,15 +82,15 @@ const QList<Shot>& shots() {
              scene.tracking().stats.setConnectionStatus(
                  ConnectionStatus::failing({APIFailureReason::notAuthenticated}));
          }},
-        {QStringLiteral("main-page-browser-warnings"), true,
+        {QStringLiteral("main-page-browser-warnings"), true, denyTwoBrowsers},
+        {QStringLiteral("main-page-browser-warnings-accessibility-on"), true, denyTwoBrowsers,
+         [](GalleryScene& scene) { scene.popover().mainPage()->openAutomationSettings(); }},
+        {QStringLiteral("main-page-browser-warnings-no-accessibility-bus"), true,
          [](GalleryScene& scene) {
-             scene.tracking().stats.apply(daySummary());
-             const QDateTime now = QDateTime::currentDateTime();
-             scene.tracking().permissions.recordDenied(QStringLiteral("com.google.Chrome"),
-                                                       QStringLiteral("Google Chrome"), now.addSecs(-60));
-             scene.tracking().permissions.recordDenied(QStringLiteral("com.brave.Browser"), QStringLiteral("Brave"),
-                                                       now);
-         }},
+             scene.accessibility().state.reset();
+             denyTwoBrowsers(scene);
+         },
+         [](GalleryScene& scene) { scene.popover().mainPage()->openAutomationSettings(); }},
         {QStringLiteral("settings-page-no-categories"), true,
          [](GalleryScene& scene) { scene.defaults().setBool(QStringLiteral("ShareUnlistedTime"), true); },
          [](GalleryScene& scene) { scene.popover().toggleSettings(); }},

@@ -49,7 +49,8 @@ MenuBarExtra::MenuBarExtra(Dependencies dependencies, QObject* parent)
                 .desktop = {.openURL = dependencies.openURL,
                             .toggleMenuBarExtraWindow = [this] { toggleWindow(); },
                             .hideApplication = [this] { if (window_) window_->close(); },
-                            .terminate = [this] { dependencies_.appDelegate.applicationShouldTerminate(); }}}) {
+                            .terminate = [this] { dependencies_.appDelegate.applicationShouldTerminate(); }},
+                .accessibilitySwitch = dependencies.accessibilitySwitch}) {
     AppDelegate& appDelegate = dependencies.appDelegate;
     menu_.addAction(new CheckForUpdatesView(appDelegate.checkForUpdatesViewModel(),
                                             appDelegate.updaterController().updater(), &menu_));

@@ -37,6 +37,7 @@ public:
         AppDelegate& appDelegate;
         // Opens a URL with the desktop's handler.
         std::function<void(const QUrl&)> openURL;
+        AccessibilitySwitchProtocol& accessibilitySwitch;
     };
 
     // Everything in `dependencies` must outlive the scene. Shows the icon, or the window where there is no tray.

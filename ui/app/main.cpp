@@ -2,6 +2,7 @@
 // the user's account. Takes no arguments; its build values come from the Info.json installed beside it.
 
 #include "platform/autostart/AutostartEntry.h"
+#include "platform/dbus/AccessibilitySwitch.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/keychain/KeychainHelper.h"
 #include "platform/process/QuitSignals.h"
@@ -87,6 +88,7 @@ int main(int argc, char* argv[]) {
             },
     });
 
+    AccessibilitySwitch accessibilitySwitch(QDBusConnection::sessionBus());
     MenuBarExtra scene({
         .userActivityController = tarnwell.userActivityController(),
         .defaults = defaults,
@@ -95,6 +97,7 @@ int main(int argc, char* argv[]) {
         .statusBarIconState = tarnwell.statusBarIconState(),
         .appDelegate = appDelegate,
         .openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .accessibilitySwitch = accessibilitySwitch,
     });
     QObject::connect(instance.get(), &SingleInstance::activationRequested, &scene, &MenuBarExtra::showWindow);
     return application.exec();

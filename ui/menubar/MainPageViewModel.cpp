@@ -5,8 +5,10 @@
 #include "tracking/configuration/UserDefaults.h"
 #include "tracking/services/TimerProviderProtocol.h"
 #include "tracking/web/AutomationPermissionStore.h"
+#include "ui/menubar/AccessibilitySwitchProtocol.h"
 #include "ui/menubar/HoursMinutesText.h"
 
+#include <QCoroTask>
 #include <QVariantMap>
 
 namespace tarnwell {
@@ -27,7 +29,7 @@ MainPageViewModel::MainPageViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), statsStore_(dependencies.statsStore), permissionStore_(dependencies.permissionStore),
       defaults_(dependencies.defaults), configuration_(dependencies.configuration),
       timerProvider_(dependencies.timerProvider), openAndCloseMenu_(std::move(dependencies.openAndCloseMenu)),
-      logOut_(std::move(dependencies.logOut)), openURL_(std::move(dependencies.openURL)),
+      logOut_(std::move(dependencies.logOut)), accessibilitySwitch_(dependencies.accessibilitySwitch),
       username_(defaults_.string(userNameKey).value_or(QStringLiteral("User"))),
       shownStatus_(statsStore_.connectionStatus()), shownFigures_(storeFigures()) {
     refreshFooter();
@@ -47,7 +49,8 @@ MainPageViewModel::MainPageViewModel(Dependencies dependencies, QObject* parent)
     // A new last-updated time also moves the expected time of the first data, so both footer texts follow it.
     connect(&statsStore_, &ActivityStatsStore::lastUpdatedChanged, this, &MainPageViewModel::refreshFooter);
     connect(&permissionStore_, &AutomationPermissionStore::deniedBrowsersChanged, this,
-            &MainPageViewModel::automationWarningsChanged);
+            &MainPageViewModel::followDeniedBrowsers);
+    followDeniedBrowsers();
 }
 
 MainPageViewModel::~MainPageViewModel() = default;
@@ -88,10 +91,23 @@ QVariantList MainPageViewModel::automationWarnings() const {
         warnings.append(QVariantMap{
             {QStringLiteral("id"), browser.bundleIdentifier},
             {QStringLiteral("title"), tr("Web tracking paused for %1").arg(browser.appName)},
-            {QStringLiteral("message"), tr("Tarnwell needs Automation access in System Settings.")},
+            {QStringLiteral("message"), automationWarningMessage(browser.appName)},
         });
     }
     return warnings;
+}
+
+QString MainPageViewModel::automationWarningMessage(const QString& appName) const {
+    switch (accessibility_) {
+    case Accessibility::notKnownOn:
+        break;
+    case Accessibility::on:
+        return tr("Accessibility is on. Restart %1 to resume web tracking.").arg(appName);
+    case Accessibility::couldNotSwitch:
+        return tr("Accessibility could not be switched on: the session's accessibility bus (at-spi2-core) did not "
+                  "answer.");
+    }
+    return tr("Tarnwell needs the desktop's accessibility on before %1 starts.").arg(appName);
 }
 
 QString MainPageViewModel::screenTimePrimaryText() const {
@@ -175,7 +191,36 @@ void MainPageViewModel::logOut() {
 }
 
 void MainPageViewModel::openAutomationSettings() {
-    openURL_(Configuration::automationPrivacySettingsURL());
+    if (isSwitchingAccessibility_)
+        return;
+    isSwitchingAccessibility_ = true;
+    ++accessibilitySwitches_;
+    QCoro::connect(accessibilitySwitch_.switchOn(), this, [this](bool isOn) {
+        isSwitchingAccessibility_ = false;
+        applyAccessibility(isOn ? Accessibility::on : Accessibility::couldNotSwitch);
+    });
+}
+
+void MainPageViewModel::followDeniedBrowsers() {
+    const bool hasDeniedBrowsers = !permissionStore_.deniedBrowsers().isEmpty();
+    const bool isNewlyDenied = hasDeniedBrowsers && !hadDeniedBrowsers_;
+    hadDeniedBrowsers_ = hasDeniedBrowsers;
+    if (isNewlyDenied) {
+        QCoro::connect(accessibilitySwitch_.isOn(), this,
+                       [this, switchesBefore = accessibilitySwitches_](std::optional<bool> isOn) {
+                           // A session that could not be asked keeps what the warnings say.
+                           if (isOn && switchesBefore == accessibilitySwitches_)
+                               applyAccessibility(*isOn ? Accessibility::on : Accessibility::notKnownOn);
+                       });
+    }
+    emit automationWarningsChanged();
+}
+
+void MainPageViewModel::applyAccessibility(Accessibility accessibility) {
+    if (accessibility == accessibility_)
+        return;
+    accessibility_ = accessibility;
+    emit automationWarningsChanged();
 }
 
 MainPageViewModel::Figures MainPageViewModel::storeFigures() const {

@@ -13,6 +13,7 @@
 
 namespace tarnwell {
 
+class AccessibilitySwitchProtocol;
 class ActivityStatsStore;
 class AutomationPermissionStore;
 class Configuration;
@@ -20,10 +21,13 @@ class TimerProtocol;
 class TimerProviderProtocol;
 class UserDefaults;
 
-// What the main page shows: who is signed in, the connection state, a warning per browser that refused
-// Automation, the figures of the last summary and when they were updated. It only reads the stores and follows
-// their changes; its links go through the popover. The footer's relative age is refreshed every 60 seconds while
-// the timeline runs, which the view keeps to the time the window is shown. Main thread only.
+// What the main page shows: who is signed in, the connection state, a warning per browser that refused to answer
+// web tracking's query, the figures of the last summary and when they were updated. It only reads the stores and
+// follows their changes; its links go through the popover. A browser answers only when the desktop's accessibility
+// was on when it started, so the warnings' action switches accessibility on and the warnings then ask for a
+// restart of the browser; the refusal itself goes only when the browser answers. The footer's relative age is
+// refreshed every 60 seconds while the timeline runs, which the view keeps to the time the window is shown. Main
+// thread only.
 class MainPageViewModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,7 +39,8 @@ class MainPageViewModel final : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY connectionStatusChanged)
     // True while the service refuses the credentials: the status line offers "Log in".
     Q_PROPERTY(bool showsLogInLink READ showsLogInLink NOTIFY connectionStatusChanged)
-    // One entry per denied browser, oldest refusal first: {"id", "title", "message"}.
+    // One entry per denied browser, oldest refusal first: {"id", "title", "message"}. The message says what the
+    // user can do, following the accessibility switch: switch it on, restart the browser, or that switching failed.
     Q_PROPERTY(QVariantList automationWarnings READ automationWarnings NOTIFY automationWarningsChanged)
     // The figures of the last summary. A missing figure reads "---" (a missing ratio "—") and leaves its ring
     // empty. Screen Time: "25h 1m"; its ring is the productivity ratio, its subtitle "82% productive".
@@ -72,8 +77,8 @@ public:
         std::function<void(const QUrl&)> openAndCloseMenu;
         // The popover's sign-out flow.
         std::function<void()> logOut;
-        // Opens a URL and leaves the window open.
-        std::function<void(const QUrl&)> openURL;
+        // The session's accessibility, which the warnings' action switches on.
+        AccessibilitySwitchProtocol& accessibilitySwitch;
     };
 
     explicit MainPageViewModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -103,7 +108,8 @@ public:
     Q_INVOKABLE void openAndCloseMenu(const QUrl& url);
     // The status line's "Log in": signs out completely, so the sign-in screen shows.
     Q_INVOKABLE void logOut();
-    // A warning's "Open Settings": the desktop's privacy settings; the window stays open.
+    // A warning's "Open Settings": switches the session's accessibility on, which no settings page of the desktop
+    // offers as such; the window stays open. A press while a switch is under way does nothing.
     Q_INVOKABLE void openAutomationSettings();
 
 signals:
@@ -127,7 +133,21 @@ private:
         bool operator==(const Figures&) const = default;
     };
 
+    // What is known of the session's accessibility; it decides the warnings' message.
+    enum class Accessibility {
+        // Off, or not asked yet, or the session could not be asked.
+        notKnownOn,
+        on,
+        // The last switch failed: the session has no accessibility bus, or it refused.
+        couldNotSwitch,
+    };
+
     Figures storeFigures() const;
+    QString automationWarningMessage(const QString& appName) const;
+    // The first browser to refuse after none did: asks whether accessibility is on, so the warnings ask at once for
+    // a restart, or for the switch, whatever the page knew before.
+    void followDeniedBrowsers();
+    void applyAccessibility(Accessibility accessibility);
     // The store announces every assignment; these pass on only what changes what the page shows, remembering what
     // was last announced.
     void followUsername();
@@ -142,11 +162,19 @@ private:
     TimerProviderProtocol& timerProvider_;
     std::function<void(const QUrl&)> openAndCloseMenu_;
     std::function<void()> logOut_;
-    std::function<void(const QUrl&)> openURL_;
+    AccessibilitySwitchProtocol& accessibilitySwitch_;
     QString username_;
     // What the last connection and statistics announcements told; the getters read the stores themselves.
     ConnectionStatus shownStatus_;
     Figures shownFigures_;
+    // Whether the store listed a browser at its last announcement.
+    bool hadDeniedBrowsers_ = false;
+    Accessibility accessibility_ = Accessibility::notKnownOn;
+    // True from a press until the switch has answered.
+    bool isSwitchingAccessibility_ = false;
+    // Counts the presses, so an answer to a question asked before the last press is dropped: it may tell a state
+    // from before the switch.
+    int accessibilitySwitches_ = 0;
     QString footerText_;
     // Set exactly while the timeline runs.
     std::unique_ptr<TimerProtocol> timelineTimer_;

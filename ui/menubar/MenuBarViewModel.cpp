@@ -41,7 +41,7 @@ MenuBarViewModel::MenuBarViewModel(Dependencies dependencies, QObject* parent)
          .timerProvider = dependencies.timerProvider,
          .openAndCloseMenu = [this](const QUrl& url) { openAndCloseMenu(url); },
          .logOut = [this] { logOut(); },
-         .openURL = desktop_.openURL},
+         .accessibilitySwitch = dependencies.accessibilitySwitch},
         this);
     connect(&defaults_, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == loggedInKey)

@@ -13,6 +13,7 @@
 
 namespace tarnwell {
 
+class AccessibilitySwitchProtocol;
 class Configuration;
 class TimerProviderProtocol;
 class UserActivityControllerProtocol;
@@ -48,6 +49,8 @@ public:
         const Configuration& configuration;
         TimerProviderProtocol& timerProvider;
         DesktopActions desktop;
+        // The session's accessibility, which the main page's browser warnings switch on.
+        AccessibilitySwitchProtocol& accessibilitySwitch;
     };
 
     explicit MenuBarViewModel(Dependencies dependencies, QObject* parent = nullptr);

@@ -35,18 +35,10 @@ MainPageHarness::MainPageHarness(QObject* parent)
                 ++logOutCount_;
                 emit recorded();
             },
-        .openURL =
-            [this](const QUrl& url) {
-                openedURLs_ << url.toString();
-                emit recorded();
-            }});
+        .accessibilitySwitch = accessibility_});
 }
 
 MainPageHarness::~MainPageHarness() = default;
-
-QString MainPageHarness::automationSettingsURL() const {
-    return Configuration::automationPrivacySettingsURL().toString();
-}
 
 void MainPageHarness::applySummary(const QVariantMap& summary) {
     ApiActivityUploadResponseData reply;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/activity/ActivityStatsStore.h"
+#include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ManualTimerProvider.h"
 #include "tracking/configuration/UserDefaults.h"
@@ -22,18 +23,15 @@ class Configuration;
 namespace tarnwell::testing {
 
 // The main page's model over stores that the test fills by hand: statistics on a hand-moved clock, denied
-// browsers, user defaults in a temporary folder, timers that fire only when told. The popover's link and sign-out
-// actions and the plain URL opener are only recorded. Main thread.
+// browsers, user defaults in a temporary folder, timers that fire only when told, and a session's accessibility
+// that is off until switched on. The popover's link and sign-out actions are only recorded. Main thread.
 class MainPageHarness : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tarnwell::MainPageViewModel* viewModel READ viewModel CONSTANT)
     // Every page opened through the popover's link action, oldest first.
     Q_PROPERTY(QStringList openedLinks READ openedLinks NOTIFY recorded)
-    // Every URL opened while the window stays open, oldest first.
-    Q_PROPERTY(QStringList openedURLs READ openedURLs NOTIFY recorded)
     Q_PROPERTY(int logOutCount READ logOutCount NOTIFY recorded)
-    Q_PROPERTY(QString automationSettingsURL READ automationSettingsURL CONSTANT)
 
 public:
     explicit MainPageHarness(QObject* parent = nullptr);
@@ -41,9 +39,7 @@ public:
 
     MainPageViewModel* viewModel() const { return viewModel_.get(); }
     const QStringList& openedLinks() const { return openedLinks_; }
-    const QStringList& openedURLs() const { return openedURLs_; }
     int logOutCount() const { return logOutCount_; }
-    QString automationSettingsURL() const;
 
     // Applies a reply holding the members present in `summary`: "totalTime", "productivityRatio",
     // "activeHushletsCount", "scheduledHushletsCount", "validHabitSuggestionsCount",
@@ -55,6 +51,8 @@ public:
     // Records a refusal `secondsAfterStart` after the clock's time (which stands still).
     Q_INVOKABLE void denyBrowser(const QString& bundleIdentifier, const QString& appName, double secondsAfterStart);
     Q_INVOKABLE void setUsername(const QString& username);
+    // From now on the session has no accessibility bus: nothing answers, and switching fails.
+    Q_INVOKABLE void removeAccessibilityBus() { accessibility_.state.reset(); }
 
 signals:
     void recorded();
@@ -67,8 +65,8 @@ private:
     ActivityStatsStore stats_;
     AutomationPermissionStore permissions_;
     ManualTimerProvider timers_;
+    FakeAccessibilitySwitch accessibility_;
     QStringList openedLinks_;
-    QStringList openedURLs_;
     int logOutCount_ = 0;
     std::unique_ptr<MainPageViewModel> viewModel_;
 };

@@ -7,6 +7,7 @@ MenuBarHarness::MenuBarHarness(QObject* parent)
                                    .defaults = signIn_.defaults,
                                    .configuration = *signIn_.configuration,
                                    .timerProvider = timers_,
-                                   .desktop = signIn_.desktop.actions()}) {}
+                                   .desktop = signIn_.desktop.actions(),
+                                   .accessibilitySwitch = accessibility_}) {}
 
 } // namespace tarnwell::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/ManualTimerProvider.h"
 #include "tests/ui/harness/ServiceSignIn.h"
 #include "ui/menubar/MenuBarViewModel.h"
@@ -34,6 +35,7 @@ public:
 private:
     ServiceSignIn signIn_;
     ManualTimerProvider timers_;
+    FakeAccessibilitySwitch accessibility_;
     MenuBarViewModel viewModel_;
 };
 

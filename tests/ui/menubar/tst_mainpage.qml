@@ -139,7 +139,6 @@ Item {
             const { harness, page } = makeFixture();
             mouseClick(findChild(page, data.tile));
             compare(harness.openedLinks, [harness.viewModel[data.url].toString()]);
-            compare(harness.openedURLs, []);
         }
 
         // The browser refused first is on top, even when it was recorded second.
@@ -153,10 +152,39 @@ Item {
             tryVerify(() => shown[0].y < shown[1].y);
             compare(shown.map(banner => banner.title),
                     ["Web tracking paused for Google Chrome", "Web tracking paused for Firefox"]);
-            compare(shown[0].message, "Tarnwell needs Automation access in System Settings.");
+            compare(shown.map(banner => banner.message),
+                    ["Tarnwell needs the desktop's accessibility on before Google Chrome starts.",
+                     "Tarnwell needs the desktop's accessibility on before Firefox starts."]);
+        }
 
-            mouseClick(findChild(shown[1], "action"));
-            compare(harness.openedURLs, [harness.automationSettingsURL]);
+        function test_bannerActionSwitchesAccessibility_data() {
+            return [
+                { tag: "switched on", hasBus: true,
+                  messages: ["Accessibility is on. Restart Google Chrome to resume web tracking.",
+                             "Accessibility is on. Restart Firefox to resume web tracking."] },
+                { tag: "no accessibility bus", hasBus: false,
+                  messages: Array(2).fill("Accessibility could not be switched on: the session's accessibility "
+                                          + "bus (at-spi2-core) did not answer.") }
+            ];
+        }
+
+        // Either banner's "Open Settings" switches the session's accessibility, so both banners then say what
+        // follows; the window stays open and the banners stay until the browsers answer.
+        function test_bannerActionSwitchesAccessibility(data) {
+            const { harness, page } = makeFixture();
+            if (!data.hasBus)
+                harness.removeAccessibilityBus();
+            harness.denyBrowser("com.google.Chrome", "Google Chrome", 0);
+            harness.denyBrowser("org.mozilla.firefox", "Firefox", 10);
+
+            const action = findChild(banners(page)[1], "action");
+            compare(action.text, "Open Settings");
+            mouseClick(action);
+            const shown = banners(page);
+            tryCompare(shown[0], "message", data.messages[0]);
+            compare(shown.map(banner => banner.message), data.messages);
+            compare(shown.map(banner => banner.title),
+                    ["Web tracking paused for Google Chrome", "Web tracking paused for Firefox"]);
             compare(harness.openedLinks, []);
         }
 

@@ -2,8 +2,8 @@ import QtQuick
 import Tarnwell.Theme
 import Tarnwell.MenuBar
 
-// One warning per browser that refused Automation, oldest refusal first, each with a way to the desktop's privacy
-// settings; nothing at all while every browser answers.
+// One warning per browser that refused web tracking's query, oldest refusal first, each with the action that switches
+// the desktop's accessibility on; nothing at all while every browser answers.
 Column {
     id: warnings
 
