@@ -22,15 +22,19 @@ QString builtProgram(const char* name) {
     return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name);
 }
 
-// Runs `commands` in bash with the steps sourced as scripts/run sources them, under the same shell options; the
+// Starts `commands` in bash with the steps sourced as scripts/run sources them, under the same shell options; the
 // arguments are $1 and on.
-StepResult runSteps(const QString& commands, const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess shell;
-    shell.setProcessEnvironment(environment);
+void startSteps(QProcess& shell, const QString& commands, const QStringList& arguments) {
     shell.start(QStringLiteral("bash"),
                 QStringList{QStringLiteral("-c"), QStringLiteral("set -euo pipefail; source \"$0\"; ") + commands,
                             QStringLiteral(TARNWELL_RUN_STEPS)} +
                     arguments);
+}
+
+StepResult runSteps(const QString& commands, const QStringList& arguments, const QProcessEnvironment& environment) {
+    QProcess shell;
+    shell.setProcessEnvironment(environment);
+    startSteps(shell, commands, arguments);
     if (!shell.waitForFinished(120000) || shell.exitStatus() != QProcess::NormalExit)
         return {};
     return {shell.exitCode(), shell.readAllStandardError()};
@@ -125,26 +129,26 @@ void RunStepsTest::profileKeepsTheProgramOutOfTheUsersHome() {
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral("bash"), {QStringLiteral("-c"),
-                                           QStringLiteral("set -euo pipefail; source \"$0\"; run_use_profile \"$1\"; "
-                                                          "exec \"$2\""),
-                                           QStringLiteral(TARNWELL_RUN_STEPS), profile, builtProgram("tarnwell")});
+    startSteps(program, QStringLiteral("run_use_profile \"$1\"; exec \"$2\""), {profile, builtProgram("tarnwell")});
     QVERIFY(program.waitForStarted(60000));
-    const QString autostart = profile + QStringLiteral("/config/autostart/com.tarnwell.Tarnwell.desktop");
+    const QString entry = QStringLiteral("/autostart/com.tarnwell.Tarnwell.desktop");
+    const QString autostart = profile + QStringLiteral("/config") + entry;
     const QString settings = profile + QStringLiteral("/config/com.tarnwell.Tarnwell/settings.ini");
-    QTRY_VERIFY_WITH_TIMEOUT(program.state() != QProcess::Running || QFile::exists(autostart), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(program.state() != QProcess::Running || QFile::exists(settings), 60000);
+    // The login item is registered at the first start, in the profile or, wrongly, in the home.
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() != QProcess::Running || QFile::exists(autostart) ||
+                                 QFile::exists(home.path() + QStringLiteral("/.config") + entry),
+                             60000);
     program.terminate();
     QVERIFY(program.waitForFinished(60000));
 
-    QVERIFY2(QFile::exists(autostart), qPrintable(autostart));
-    QVERIFY2(QFile::exists(settings), qPrintable(settings));
     QStringList written;
     for (QDirIterator file(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                            QDirIterator::Subdirectories);
          file.hasNext();)
         written.append(file.next());
     QCOMPARE(written, QStringList());
+    QVERIFY2(QFile::exists(autostart), qPrintable(autostart));
+    QVERIFY2(QFile::exists(settings), qPrintable(settings));
 }
 
 void RunStepsTest::fakeServiceThatCannotStartIsNamed_data() {
