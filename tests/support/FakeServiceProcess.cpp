@@ -12,13 +12,14 @@
 
 namespace tarnwell::testing {
 
-FakeServiceProcess::FakeServiceProcess() {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+FakeServiceProcess::FakeServiceProcess(const FakeServiceOptions& options) {
+    process_.setProcessChannelMode(options.capturesErrorOutput ? QProcess::SeparateChannels
+                                                               : QProcess::ForwardedErrorChannel);
     // A test that crashes never reaches the destructor; the service then goes with it instead of holding the test's
     // output open for ctest until the time-out.
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fake-service"),
-                   {QStringLiteral("--port"), QStringLiteral("0")});
+                   QStringList{QStringLiteral("--port"), QString::number(options.port)} + options.arguments);
     // The first line names the port it chose.
     while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
     }
@@ -46,6 +47,17 @@ FakeServiceProcess::~FakeServiceProcess() {
 
 QUrl FakeServiceProcess::url(const QString& path) const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+}
+
+QByteArray FakeServiceProcess::errorOutput() {
+    errorOutput_ += process_.readAllStandardError();
+    return errorOutput_;
+}
+
+int FakeServiceProcess::exitStatus() {
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(60000))
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
 void FakeServiceProcess::scriptReply(const nlohmann::json& reply) {

@@ -7,6 +7,16 @@
 
 namespace tarnwell::testing {
 
+// How a test starts the fake service, where the defaults do not suit it.
+struct FakeServiceOptions {
+    // The port to listen on; 0 takes a free one.
+    int port = 0;
+    // Further arguments, such as "--state" and its file.
+    QStringList arguments = {};
+    // Keeps the service's standard error for errorOutput() instead of passing it on to the test's.
+    bool capturesErrorOutput = false;
+};
+
 // tools/fake-service running on a free loopback port for the life of this object, with its control interface. The
 // service checks every request the client sends; a violation that the test did not take (takeViolations) fails the
 // running test when this object goes. Lives on the test's thread.
@@ -16,12 +26,18 @@ public:
     static constexpr char demoEmail[] = "demo@tarnwell.test";
     static constexpr char demoPassword[] = "tarnwell-demo";
 
-    FakeServiceProcess();
+    explicit FakeServiceProcess(const FakeServiceOptions& options = FakeServiceOptions());
     ~FakeServiceProcess();
 
     // False when the service did not start; the tests then fail at once.
     bool isRunning() const { return port_ > 0; }
     QUrl url(const QString& path = {}) const;
+    // What the service printed on standard error so far, when the options keep it (else nothing): its violations,
+    // one line for each request it answered, and why it did not start. Reads what has arrived: a test that waits for
+    // a line lets the event loop run meanwhile.
+    QByteArray errorOutput();
+    // Waits for a service that did not start to end, and gives its exit status; -1 when it did not end or crashed.
+    int exitStatus();
 
     // The next request for the reply's "path" (any path without one) gets this reply: "status", "body",
     // "delay_ms", "location", "headers" (an object of header names and values); the next "times" requests (default 1)
@@ -49,6 +65,7 @@ private:
 
     QProcess process_;
     int port_ = 0;
+    QByteArray errorOutput_;
     // How many of the service's violations takeViolations has handed out.
     qsizetype violationsTaken_ = 0;
 };

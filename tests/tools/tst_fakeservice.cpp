@@ -1,8 +1,10 @@
 #include "tests/support/FakeServiceProcess.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarnwell::testing;
@@ -99,10 +101,19 @@ private slots:
     void scriptedReplyStillAnswersButTheViolationIsLogged();
     void untakenViolationFailsTheRunningTest();
 
+    void tokensOutliveARestartWithTheirStateFile();
+    void unusableStateFileIsRefused_data();
+    void unusableStateFileIsRefused();
+    void portInUseIsRefused();
+    void answeredRequestIsPrintedAsOneLine_data();
+    void answeredRequestIsPrintedAsOneLine();
+
 private:
     // The status of the reply, 0 when none came, and its body.
     std::pair<int, QByteArray> exchange(FakeServiceProcess& service, const Sent& sent);
     int send(FakeServiceProcess& service, const Sent& sent);
+    // Signs in to `service`; its access token then stands for "<token>". The refresh token, empty when it failed.
+    QByteArray signInTo(FakeServiceProcess& service);
 
     std::unique_ptr<FakeServiceProcess> service_;
     QNetworkAccessManager manager_;
@@ -112,13 +123,20 @@ private:
 void FakeServiceTest::init() {
     service_ = std::make_unique<FakeServiceProcess>();
     QVERIFY(service_->isRunning());
-    const auto [status, tokens] = exchange(*service_, token(signIn));
-    QCOMPARE(status, 200);
-    accessToken_ = QByteArray::fromStdString(nlohmann::json::parse(tokens.toStdString())["access_token"]);
+    QVERIFY(!signInTo(*service_).isEmpty());
 }
 
 void FakeServiceTest::cleanup() {
     service_.reset();
+}
+
+QByteArray FakeServiceTest::signInTo(FakeServiceProcess& service) {
+    const auto [status, reply] = exchange(service, token(signIn));
+    if (status != 200)
+        return {};
+    const nlohmann::json tokens = nlohmann::json::parse(reply.toStdString());
+    accessToken_ = QByteArray::fromStdString(tokens["access_token"]);
+    return QByteArray::fromStdString(tokens["refresh_token"]);
 }
 
 int FakeServiceTest::send(FakeServiceProcess& service, const Sent& sent) {
@@ -343,6 +361,147 @@ void FakeServiceTest::untakenViolationFailsTheRunningTest() {
 
     // The service goes at the end of this block and fails the test for the violation nobody took.
     QEXPECT_FAIL("", "the violation fails the test when the service goes", Continue);
+}
+
+// A restarted service accepts the tokens it issued before, as a client that kept them in its keyring sends them; what
+// it stopped accepting stays refused.
+void FakeServiceTest::tokensOutliveARestartWithTheirStateFile() {
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const FakeServiceOptions withState{.arguments = {QStringLiteral("--state"), folder.filePath(QStringLiteral("state.json"))}};
+    const QByteArray askSummary = QByteArrayLiteral("?timezone_offset=0");
+    const auto refreshWith = [&](const QByteArray& refreshToken) {
+        return token(QByteArray(refresh).replace("spent", refreshToken));
+    };
+
+    auto service = std::make_unique<FakeServiceProcess>(withState);
+    QVERIFY(service->isRunning());
+    const QByteArray spentRefreshToken = signInTo(*service);
+    QVERIFY(!spentRefreshToken.isEmpty());
+    const QByteArray expiredAccessToken = accessToken_;
+    const auto [refreshed, tokens] = exchange(*service, refreshWith(spentRefreshToken));
+    QCOMPARE(refreshed, 200);
+    const nlohmann::json rotated = nlohmann::json::parse(tokens.toStdString());
+    const QByteArray accessToken = QByteArray::fromStdString(rotated["access_token"]);
+    const QByteArray refreshToken = QByteArray::fromStdString(rotated["refresh_token"]);
+    // Killed, not stopped: each change is in the file as it happens.
+    service = std::make_unique<FakeServiceProcess>(withState);
+    QVERIFY(service->isRunning());
+
+    accessToken_ = accessToken;
+    QCOMPARE(send(*service, summary(QString::fromLatin1(askSummary))), 200);
+    accessToken_ = expiredAccessToken;
+    QCOMPARE(send(*service, summary(QString::fromLatin1(askSummary))), 401);
+    QCOMPARE(send(*service, refreshWith(spentRefreshToken)), 400);
+    QCOMPARE(send(*service, refreshWith(refreshToken)), 200);
+}
+
+void FakeServiceTest::unusableStateFileIsRefused_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("problem");
+
+    const QByteArray notArrays = R"("access_tokens" and "refresh_tokens" must be arrays of strings)";
+    QTest::newRow("cut short") << QByteArray(R"({"access_tokens":["a1b2"],"refresh_tok)")
+                               << QByteArray("it is not a JSON object");
+    QTest::newRow("not an object") << QByteArray(R"(["a1b2"])") << QByteArray("it is not a JSON object");
+    QTest::newRow("a token that is no string") << QByteArray(R"({"access_tokens":[42],"refresh_tokens":[]})")
+                                               << notArrays;
+    QTest::newRow("a list missing") << QByteArray(R"({"access_tokens":["a1b2"]})") << notArrays;
+}
+
+// A file the service cannot use stops it with a line naming the file, and stays as it was for the user to look at.
+void FakeServiceTest::unusableStateFileIsRefused() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, problem);
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("state.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+    file.close();
+
+    FakeServiceProcess service(
+        {.arguments = {QStringLiteral("--state"), file.fileName()}, .capturesErrorOutput = true});
+
+    QVERIFY(!service.isRunning());
+    QCOMPARE(service.exitStatus(), 1);
+    QCOMPARE(service.errorOutput(),
+             "fake-service: " + file.fileName().toUtf8() + " is not a state file of the fake service: " + problem + "\n");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), contents);
+}
+
+// A second service on the same port would take half of the client's connections: it refuses to start instead.
+void FakeServiceTest::portInUseIsRefused() {
+    const int port = service_->url().port();
+
+    FakeServiceProcess second({.port = port, .capturesErrorOutput = true});
+
+    QVERIFY(!second.isRunning());
+    QCOMPARE(second.exitStatus(), 3);
+    QCOMPARE(second.errorOutput(),
+             QStringLiteral("fake-service: cannot listen on 127.0.0.1:%1: the port is in use (is another fake service "
+                            "running?)\n")
+                 .arg(port)
+                 .toUtf8());
+    // Every request still reaches the first one, which knows the token.
+    for (int request = 0; request < 8; ++request)
+        QCOMPARE(send(*service_, summary(QStringLiteral("?timezone_offset=0"))), 200);
+}
+
+void FakeServiceTest::answeredRequestIsPrintedAsOneLine_data() {
+    QTest::addColumn<Sent>("sent");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("upload")
+        << upload(uploadBody(appSession('1', maskedApp) + "," +
+                                 appSession('2', desktopApp("Visual Studio Code", "com.microsoft.VSCode")) + "," +
+                                 appSession('3', chrome,
+                                            webSession('1', "github.com") + "," + webSession('2', "unlisted") + "," +
+                                                webSession('3', "healthline.com")),
+                             R"(,"music_sessions":[)" + musicSession('1', desktopApp("Spotify", "com.spotify.client")) +
+                                 "," + musicSession('2', maskedApp) + R"(],"sensitive_category_opt_ins":["health"])"))
+        << "POST /api/v1/user_activities 200: 3 sessions: Unlisted apps, Visual Studio Code, Google Chrome "
+           "(github.com, unlisted, healthline.com); 2 music sessions: Spotify, Unlisted apps";
+    QTest::newRow("refused upload, after its violation")
+        << upload(R"({"user_activities":[],"timezone_offset":3600})")
+        << "POST /api/v1/user_activities 400: 0 sessions";
+    QTest::newRow("name with a control character")
+        << upload(uploadBody(appSession('1', desktopApp(R"(Evil\u001b[2J)", "org.example.Evil"))))
+        << R"(POST /api/v1/user_activities 400: 1 session: Evil\x1b[2J)";
+    QTest::newRow("summary") << summary(QStringLiteral("?timezone_offset=3600"))
+                             << "GET /api/v1/user_activities/summary 200";
+    QTest::newRow("sign-in with a wrong password")
+        << token(QByteArray(signIn).replace("tarnwell-demo", "tarnwell-wrong")) << "POST /oauth/token 400: password grant";
+    QTest::newRow("refresh") << token(refresh) << "POST /oauth/token 400: refresh_token grant";
+    QTest::newRow("category list") << categoryList() << "GET /api/v1/approved_list 200";
+}
+
+// What the client sent, as the person running the service reads it: one line per request after its violations,
+// none for the tests' control requests, never a token or a password.
+void FakeServiceTest::answeredRequestIsPrintedAsOneLine() {
+    QFETCH(Sent, sent);
+    QFETCH(QString, line);
+    FakeServiceProcess service({.capturesErrorOutput = true});
+    QVERIFY(service.isRunning());
+    service.scriptReply({{"path", "/elsewhere"}});
+    QVERIFY(!signInTo(service).isEmpty());
+    const QByteArray signInLine = "fake-service: POST /oauth/token 200: password grant\n";
+    QTRY_COMPARE_WITH_TIMEOUT(service.errorOutput(), signInLine, 30000);
+
+    send(service, sent);
+
+    const QByteArray expected = "fake-service: " + line.toUtf8() + "\n";
+    QTRY_VERIFY_WITH_TIMEOUT(service.errorOutput().endsWith(expected), 30000);
+    const QByteArray output = service.errorOutput();
+    const QList<QByteArray> violations = output.sliced(signInLine.size(), output.size() - signInLine.size() -
+                                                                             expected.size()).split('\n');
+    for (const QByteArray& violation : violations)
+        QVERIFY2(violation.isEmpty() || violation.startsWith("fake-service: contract violation: "), violation);
+    for (const QByteArray& secret : {accessToken_, QByteArray("tarnwell-demo"), QByteArray("tarnwell-wrong"),
+                                     QByteArray("fake-service-secret"), QByteArray("Bearer")})
+        QVERIFY2(!output.contains(secret), output);
+    QVERIFY2(!output.contains('\x1b'), output);
+    service.takeViolations();
 }
 
 QTEST_GUILESS_MAIN(FakeServiceTest)

@@ -1,6 +1,7 @@
 #include "FakeService.h"
 
 #include "RequestContract.h"
+#include "RequestLine.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,7 +69,8 @@ void FakeService::install(httplib::Server& server) {
     });
     server.Post("/_control/expire-tokens", [this](const auto&, auto& response) {
         const std::lock_guard lock(mutex_);
-        accessTokens_.clear();
+        tokens_.access.clear();
+        saveTokens();
         reply(response, 200, Json::object());
     });
     server.Get("/_control/requests", [this](const auto&, auto& response) {
@@ -88,6 +90,15 @@ void FakeService::install(httplib::Server& server) {
                                {"stopped", stream->stopped.load()},
                                {"complete", stream->complete.load()}});
         reply(response, 200, streams);
+    });
+
+    // After the reply went: its status is final. The control interface is the tests', not the client's.
+    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        if (request.path.rfind("/_control/", 0) == 0)
+            return;
+        const std::string line = "fake-service: " + RequestLine::describe(request, response) + "\n";
+        // One write per line: lines of requests answered at once do not mix.
+        std::fwrite(line.data(), 1, line.size(), stderr);
     });
 
     server.Post("/oauth/token", serve(&FakeService::token, &RequestContract::tokenRequest));
@@ -265,9 +276,9 @@ void FakeService::token(const httplib::Request& request, httplib::Response& resp
     if (grant == "refresh_token") {
         const Json refreshToken = body.value("refresh_token", Json());
         // Each refresh token is good for one use: the reply rotates both tokens.
-        if (!refreshToken.is_string() || refreshTokens_.erase(refreshToken.get<std::string>()) == 0)
+        if (!refreshToken.is_string() || tokens_.refresh.erase(refreshToken.get<std::string>()) == 0)
             return reply(response, 400, {{"error", "invalid_grant"}});
-        accessTokens_.clear();
+        tokens_.access.clear();
         return issueTokens(response);
     }
     reply(response, 400, {{"error", "unsupported_grant_type"}});
@@ -347,13 +358,14 @@ void FakeService::script(const httplib::Request& request, httplib::Response& res
 bool FakeService::authorised(const httplib::Request& request) {
     const std::string header = request.get_header_value("Authorization");
     constexpr std::string_view scheme = "Bearer ";
-    return header.rfind(scheme, 0) == 0 && accessTokens_.count(header.substr(scheme.size())) > 0;
+    return header.rfind(scheme, 0) == 0 && tokens_.access.count(header.substr(scheme.size())) > 0;
 }
 
 void FakeService::issueTokens(httplib::Response& response) {
     const std::string accessToken = newToken(), refreshToken = newToken();
-    accessTokens_.insert(accessToken);
-    refreshTokens_.insert(refreshToken);
+    tokens_.access.insert(accessToken);
+    tokens_.refresh.insert(refreshToken);
+    saveTokens();
     reply(response, 200,
           {{"access_token", accessToken},
            {"token_type", "Bearer"},
@@ -361,6 +373,14 @@ void FakeService::issueTokens(httplib::Response& response) {
            {"refresh_token", refreshToken},
            {"scope", "public"},
            {"created_at", static_cast<long long>(std::time(nullptr))}});
+}
+
+void FakeService::saveTokens() const {
+    if (!tokenFile_)
+        return;
+    // The service goes on: the tokens hold until it stops, and the next start reads what the file last took.
+    if (const std::optional<std::string> error = tokenFile_->save(tokens_))
+        std::fprintf(stderr, "fake-service: %s\n", error->c_str());
 }
 
 std::string FakeService::newToken() {

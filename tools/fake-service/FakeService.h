@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CategoryList.h"
+#include "TokenStateFile.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -23,7 +24,8 @@ namespace tarnwell::fakeservice {
 // interface under /_control/ for tests: script the next replies (or withdraw them), expire the access tokens, read the log of the
 // client's requests and the violations among them, and follow the replies it streams. Every request to an endpoint of
 // the client is checked against what the client may send (RequestContract); a violation is logged, printed on standard
-// error and answered 400, unless the test scripted the reply, which then answers as scripted.
+// error and answered 400, unless the test scripted the reply, which then answers as scripted. Each request of the
+// client it answered is printed as one line on standard error (RequestLine), after its violations.
 class FakeService {
 public:
     static constexpr char demoEmail[] = "demo@tarnwell.test";
@@ -31,6 +33,10 @@ public:
     static constexpr char clientId[] = "tarnwell-desktop";
     static constexpr char clientSecret[] = "fake-service-secret";
     static constexpr char demoEntityTag[] = "\"demo-list-1\"";
+
+    // Accepts the tokens in `issued`; with a file, keeps every change of the tokens it accepts there too.
+    explicit FakeService(std::optional<TokenStateFile> tokenFile = std::nullopt, TokenStateFile::Tokens issued = {})
+        : tokenFile_(std::move(tokenFile)), tokens_(std::move(issued)) {}
 
     void install(httplib::Server& server);
 
@@ -93,13 +99,16 @@ private:
 
     bool authorised(const httplib::Request& request);
     void issueTokens(httplib::Response& response);
+    // Writes the tokens to the token file, if there is one; called under the lock after each change.
+    void saveTokens() const;
     std::string newToken();
     nlohmann::ordered_json summaryFigures() const;
 
     std::mutex mutex_;
     std::mt19937_64 random_{std::random_device{}()};
-    std::set<std::string> accessTokens_;
-    std::set<std::string> refreshTokens_;
+    const std::optional<TokenStateFile> tokenFile_;
+    // The access and refresh tokens it accepts.
+    TokenStateFile::Tokens tokens_;
     // Sessions by id: the client sends a session again with a growing end until an upload succeeds.
     std::map<std::string, nlohmann::json> appSessions_;
     std::map<std::string, nlohmann::json> musicSessions_;
