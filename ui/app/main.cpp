@@ -62,6 +62,8 @@ int main(int argc, char* argv[]) {
     LinuxTrackingPlatform platform;
     AppDelegate appDelegate(configuration);
     application.installEventFilter(&appDelegate);
+    // A launch during the final upload waits for this process to end and runs in its place.
+    QObject::connect(&appDelegate, &AppDelegate::terminationStarted, instance.get(), &SingleInstance::quitStarted);
     // Without them (never expected) SIGTERM ends the program at once, losing what the final upload would send.
     const std::unique_ptr<QuitSignals> quitSignals = QuitSignals::install();
     if (quitSignals)
