@@ -17,6 +17,7 @@
 #include "ui/theme/SoftwareRendering.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDesktopServices>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -58,6 +59,10 @@ int main(int argc, char* argv[]) {
     FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
     const Configuration& configuration = Configuration::shared();
     UserDefaults defaults;
+    // The start-up reads the tokens, which the Secret Service gives off the main thread: the event loop turns while
+    // they come, and a keyring that does not answer delays the start by the keychain's short time-out at most.
+    const auto keychainHelper = std::make_shared<KeychainHelper>(configuration);
+    QCoro::waitFor(keychainHelper->load());
     // Declared before the delegate, which keeps the coordinator that listens to these services until the end.
     LinuxTrackingPlatform platform;
     AppDelegate appDelegate(configuration);
@@ -74,7 +79,7 @@ int main(int argc, char* argv[]) {
         .appDelegate = appDelegate,
         .defaults = defaults,
         .configuration = configuration,
-        .keychainHelper = std::make_shared<KeychainHelper>(configuration),
+        .keychainHelper = keychainHelper,
         .urlSession = std::make_shared<QtURLSession>(),
         .makeUserActivityController =
             [&](std::shared_ptr<AuthController> authController) -> std::shared_ptr<UserActivityControllerProtocol> {
