@@ -79,7 +79,8 @@ QString SingleInstance::defaultDirectory(const QString& applicationId) {
     if (!runtime.isEmpty() && isPrivateFolder(runtime, true))
         return runtime;
     // A shared temporary folder lets any user make files there: the lock and the socket go into a folder of ours.
-    const QString own = QDir(QDir::tempPath()).filePath(applicationId + QLatin1Char('-') + QString::number(::geteuid()));
+    const QString own =
+        QDir(QDir::tempPath()).filePath(applicationId + QLatin1Char('-') + QString::number(::geteuid()));
     ::mkdir(QFile::encodeName(own).constData(), 0700); // an existing one is checked like a new one
     return isPrivateFolder(own, false) ? own : QString();
 }

@@ -239,13 +239,15 @@ private slots:
             if (kind == QLatin1String("missing") || kind == QLatin1String("unset"))
                 return true;
             const mode_t mode = kind == QLatin1String("open") ? 0755 : 0700;
-            return ::mkdir(QFile::encodeName(folder).constData(), mode) == 0 && ::chmod(QFile::encodeName(folder).constData(), mode) == 0 &&
+            return ::mkdir(QFile::encodeName(folder).constData(), mode) == 0 &&
+                   ::chmod(QFile::encodeName(folder).constData(), mode) == 0 &&
                    (kind != QLatin1String("foreign") || giveToOtherUser(folder));
         };
         QVERIFY(make(runtime, runtimeFolder));
         QVERIFY(make(own, ownFolder));
-        const ScopedEnvironment runtimeVariable(
-            "XDG_RUNTIME_DIR", runtimeFolder == QLatin1String("unset") ? std::nullopt : std::optional(QFile::encodeName(runtime)));
+        const ScopedEnvironment runtimeVariable("XDG_RUNTIME_DIR", runtimeFolder == QLatin1String("unset")
+                                                                       ? std::nullopt
+                                                                       : std::optional(QFile::encodeName(runtime)));
         const ScopedEnvironment temporaryVariable("TMPDIR", QFile::encodeName(temporary));
 
         const QString expected = chosen == QLatin1String("runtime") ? runtime
@@ -278,8 +280,8 @@ private slots:
         QVERIFY(QDir().mkpath(shared));
         QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
         QCOMPARE(::chmod(QFile::encodeName(path()).constData(), 0755), 0);
-        const QString foreignLock =
-            shared + QStringLiteral("/com.tarnwell.Tarnwell-") + QString::number(launchingUser) + QStringLiteral(".lock");
+        const QString foreignLock = shared + QStringLiteral("/com.tarnwell.Tarnwell-") +
+                                    QString::number(launchingUser) + QStringLiteral(".lock");
         QFile file(foreignLock);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write("12345678"), 8);
@@ -424,8 +426,10 @@ private slots:
         QCOMPARE(quitting.nextLine(), QByteArray("quitting"));
 
         Launch relaunch(path(), QStringLiteral("serve"));
+        // It says so once it has waited a second.
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += relaunch.process().readAllStandardError()).contains("finish quitting"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((said += relaunch.process().readAllStandardError()).contains("finish quitting"),
+                                 20000);
         QVERIFY(quitting.quit());
         QCOMPARE(quitting.process().readAllStandardOutput(), QByteArray()); // it was never asked to show a window
         QCOMPARE(relaunch.nextLine(), QByteArray("won"));

@@ -88,10 +88,10 @@ int main(int argc, char* argv[]) {
         },
         .registerLoginItem =
             [] {
-                const std::optional<QString> failure = AutostartEntry(QLatin1String(applicationId),
-                                                                      QStringLiteral("Tarnwell"),
-                                                                      QCoreApplication::applicationFilePath())
-                                                           .install();
+                const std::optional<QString> failure =
+                    AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
+                                   QCoreApplication::applicationFilePath())
+                        .install();
                 if (failure)
                     qWarning("The application was not added to the session's autostart: %s", qPrintable(*failure));
                 return !failure;
