@@ -1,7 +1,8 @@
 #include "platform/autostart/AutostartEntry.h"
 
+#include "sync/ReplaceFile.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace tarnwell {
@@ -39,18 +40,9 @@ std::optional<QString> AutostartEntry::install() const {
     // A line break would end the key early and turn the rest of the path into a line of its own.
     if (executablePath_.contains(u'\n') || executablePath_.contains(u'\r'))
         return QStringLiteral("The executable path contains a line break");
-    const QString path = filePath();
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return QStringLiteral("Cannot create the folder of %1").arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
     const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
                                  .arg(name_, execArgument(executablePath_));
-    file.write(contents.toUtf8());
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return replaceFile(filePath(), contents.toUtf8());
 }
 
 } // namespace tarnwell

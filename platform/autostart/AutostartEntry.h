@@ -14,7 +14,8 @@ public:
     AutostartEntry(QString applicationId, QString name, QString executablePath);
 
     QString filePath() const;
-    // Writes the entry, replacing an earlier one in a single step; the reason when it could not be written.
+    // Writes the entry, replacing an earlier one in a single step; the reason when it could not be written, and then
+    // an earlier entry stays as it was.
     std::optional<QString> install() const;
 
 private:

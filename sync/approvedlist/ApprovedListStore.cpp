@@ -1,14 +1,12 @@
 #include "sync/approvedlist/ApprovedListStore.h"
 
 #include "sync/DecodingError.h"
+#include "sync/ReplaceFile.h"
 #include "sync/ScopedFlag.h"
 #include "sync/approvedlist/CachedApprovedList.h"
 #include "tracking/services/FreedMemory.h"
 
 #include <QCoroFuture>
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace tarnwell {
@@ -41,12 +39,9 @@ std::optional<std::pair<ApprovedList, std::optional<QString>>> readCache(const Q
     }
 }
 
-// Written aside and moved into place, so a crash never leaves half a file; failures are dropped.
+// Replaced in one step, so a crash or a full disk leaves the earlier cache whole; failures are dropped.
 void writeCache(const QString& path, const CachedApprovedList& cached) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(cached.encode()) >= 0)
-        file.commit();
+    replaceFile(path, cached.encode());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "sync/ApplicationSupportFile.h"
 #include "sync/DecodingError.h"
+#include "sync/ReplaceFile.h"
 #include "sync/network/CrossHostRedirectGuard.h"
 #include "sync/network/QtURLSession.h"
 #include "sync/network/SilentErrorLogger.h"
@@ -14,11 +15,8 @@
 #include "tracking/configuration/UserDefaults.h"
 #include "tracking/services/MainThread.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -161,13 +159,8 @@ void UnlistedTimeReporter::loadIfNeeded() {
 void UnlistedTimeReporter::save() {
     if (!dependencies_.filePath)
         return;
-    const QString& path = *dependencies_.filePath;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return;
-    QSaveFile file(path);
-    const QByteArray bytes = state_.encode();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return;
+    if (replaceFile(*dependencies_.filePath, state_.encode()))
+        return; // the earlier state stays on disk whole
     fileMayExist_ = true;
 }
 

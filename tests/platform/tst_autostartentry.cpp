@@ -1,4 +1,5 @@
 #include "platform/autostart/AutostartEntry.h"
+#include "tests/support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +106,23 @@ private slots:
         QVERIFY(error);
         QVERIFY(!error->isEmpty());
         QVERIFY(!QFile::exists(entry.filePath()));
+    }
+
+    void aFullDiskKeepsTheEarlierEntryAndSaysWhy() {
+        FullDisk disk;
+        if (!disk.isMounted())
+            QSKIP("mounting a small file system needs root");
+        qputenv("XDG_CONFIG_HOME", disk.path().toLocal8Bit());
+        const AutostartEntry earlier(applicationId, QStringLiteral("Tarnwell"), QStringLiteral("/opt/old/tarnwell"));
+        QCOMPARE(earlier.install(), std::nullopt);
+        const QByteArray earlierContents = contentsOf(earlier.filePath());
+
+        QVERIFY(disk.fill());
+        const AutostartEntry entry(applicationId, QStringLiteral("Tarnwell"), QStringLiteral("/opt/new/tarnwell"));
+        const auto error = entry.install();
+        QVERIFY(error);
+        QVERIFY(!error->isEmpty());
+        QCOMPARE(contentsOf(entry.filePath()), earlierContents);
     }
 };
 

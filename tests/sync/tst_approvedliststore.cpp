@@ -3,6 +3,7 @@
 #include "sync/approvedlist/HashedName.h"
 #include "sync/network/CrossHostRedirectGuard.h"
 #include "tests/support/FakeURLSession.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingErrorLogger.h"
 
@@ -37,11 +38,13 @@ public:
     QTemporaryDir dir;
     ManualClock clock;
     std::shared_ptr<FakeURLSession> session = std::make_shared<FakeURLSession>();
-    QString cachePath = dir.filePath("data/approved-list.json");
+    QString cachePath;
     ApprovedListStore store;
 
-    explicit StoreFixture(bool withCache = true)
-        : store({.urlSession = session,
+    // The cache file lies in `cacheFolder`, or in the fixture's own folder when it is empty.
+    explicit StoreFixture(bool withCache = true, const QString& cacheFolder = QString())
+        : cachePath((cacheFolder.isEmpty() ? dir.path() : cacheFolder) + QStringLiteral("/data/approved-list.json")),
+          store({.urlSession = session,
                  .redirectGuard = std::make_shared<CrossHostRedirectGuard>(std::make_shared<RecordingErrorLogger>()),
                  .approvedListURL = QUrl("https://tarnwell.test/api/v1/approved_list"),
                  .now = clock.clock(),
@@ -115,6 +118,22 @@ private slots:
         QCOMPARE(fixture.refresh(FakeURLSession::http(304)), std::size_t(fetches ? 1 : 0));
         if (fetches)
             QCOMPARE(fixture.lastIfNoneMatch(), QByteArray("\"v1\""));
+    }
+
+    void aFullDiskKeepsTheEarlierCache() {
+        FullDisk disk;
+        if (!disk.isMounted())
+            QSKIP("mounting a small file system needs root");
+        StoreFixture fixture(true, disk.path());
+        fixture.refresh(listReply("\"v1\""));
+        const std::optional<CachedApprovedList> cached = fixture.cacheFile();
+        QVERIFY(cached);
+
+        QVERIFY(disk.fill());
+        fixture.clock.advance(86400);
+        fixture.refresh(listReply("\"v2\""));
+        QCOMPARE(fixture.store.etag(), QStringLiteral("\"v2\"")); // the list is held all the same
+        QCOMPARE(fixture.cacheFile(), cached);
     }
 
     void notModifiedKeepsTheListAndTheFile() {

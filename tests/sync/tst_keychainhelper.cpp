@@ -1,14 +1,23 @@
 #include "platform/keychain/KeychainHelper.h"
 #include "tests/support/TestConfiguration.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace tarnwell;
 using namespace tarnwell::testing;
@@ -45,6 +54,40 @@ public slots:
     }
 };
 
+// What this process prints on standard output from its making until text() is read.
+class CapturedOutput final {
+public:
+    CapturedOutput() {
+        if (!file_.open())
+            qFatal("no temporary file for the output");
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(file_.handle(), STDOUT_FILENO);
+    }
+    ~CapturedOutput() { restore(); }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    QByteArray text() {
+        restore();
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
 } // namespace
 
 // The keychain on a real Secret Service, started for this test by tests/run-with-keyring.sh.
@@ -60,11 +103,21 @@ private slots:
     void savesReplacesAndDeletes();
     void keepsBytesAsGiven();
     void itemsOfAnotherEnvironmentAreInvisible();
+    void aSecretServiceThatDoesNotAnswerHoldsNoCaller();
     // Last: they lock the keyring, then remove it.
     void unavailableKeyringNeverPrompts_data();
     void unavailableKeyringNeverPrompts();
 
 private:
+    // What the Secret Service holds for the item of this environment's account, as a later run would find it, once
+    // the calls made so far have reached it.
+    std::optional<QByteArray> stored(const QString& item) {
+        QCoro::waitFor(keychain_.load());
+        KeychainHelper laterRun(*configuration_);
+        QCoro::waitFor(laterRun.load());
+        return laterRun.readData(item, laterRun.accountName());
+    }
+
     QThread prompterThread_;
     RefusingPrompter prompter_;
     std::unique_ptr<Configuration> configuration_ =
@@ -92,6 +145,7 @@ void TestKeychainHelper::cleanupTestCase() {
 void TestKeychainHelper::cleanup() {
     keychain_.deleteItem(accessItem, keychain_.accountName());
     keychain_.deleteItem(refreshItem, keychain_.accountName());
+    QCoro::waitFor(keychain_.load());
 }
 
 void TestKeychainHelper::accountCarriesEnvironment() {
@@ -100,18 +154,20 @@ void TestKeychainHelper::accountCarriesEnvironment() {
 
 void TestKeychainHelper::savesReplacesAndDeletes() {
     const QString account = keychain_.accountName();
-    QCOMPARE(keychain_.readData(accessItem, account), std::nullopt);
+    QCOMPARE(stored(accessItem), std::nullopt);
 
     keychain_.save("first", accessItem, account);
     keychain_.save("refresh", refreshItem, account);
     keychain_.save("second", accessItem, account);
     QCOMPARE(keychain_.readData(accessItem, account), QByteArray("second"));
-    QCOMPARE(keychain_.readData(refreshItem, account), QByteArray("refresh"));
+    QCOMPARE(stored(accessItem), QByteArray("second"));
+    QCOMPARE(stored(refreshItem), QByteArray("refresh"));
 
     keychain_.deleteItem(accessItem, account);
     keychain_.deleteItem(accessItem, account);
     QCOMPARE(keychain_.readData(accessItem, account), std::nullopt);
-    QCOMPARE(keychain_.readData(refreshItem, account), QByteArray("refresh"));
+    QCOMPARE(stored(accessItem), std::nullopt);
+    QCOMPARE(stored(refreshItem), QByteArray("refresh"));
 }
 
 void TestKeychainHelper::keepsBytesAsGiven() {
@@ -119,43 +175,88 @@ void TestKeychainHelper::keepsBytesAsGiven() {
 
     keychain_.save(bytes, accessItem, keychain_.accountName());
 
-    QCOMPARE(keychain_.readData(accessItem, keychain_.accountName()), bytes);
+    QCOMPARE(stored(accessItem), bytes);
 }
 
 void TestKeychainHelper::itemsOfAnotherEnvironmentAreInvisible() {
     const std::unique_ptr<Configuration> production =
         testConfiguration(QStringLiteral("https://tarnwell.test"), QStringLiteral("Production"));
-    KeychainHelper other(*production);
     keychain_.save("staging token", accessItem, keychain_.accountName());
+    QCOMPARE(stored(accessItem), QByteArray("staging token"));
 
+    KeychainHelper other(*production);
+    QCoro::waitFor(other.load());
     QCOMPARE(other.readData(accessItem, other.accountName()), std::nullopt);
-    QCOMPARE(keychain_.readData(accessItem, keychain_.accountName()), QByteArray("staging token"));
+}
+
+// A keyring daemon that is stopped answers nothing: each call fails at the keychain's time-out, and meanwhile the
+// caller's thread goes on with its events.
+void TestKeychainHelper::aSecretServiceThatDoesNotAnswerHoldsNoCaller() {
+    const QString account = keychain_.accountName();
+    // The daemon takes its bus name a moment after it has started.
+    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(secretService), 10000);
+    const uint pid = QDBusConnection::sessionBus().interface()->servicePid(secretService).value();
+    QVERIFY(pid > 0);
+    KeychainHelper keychain(*configuration_, std::chrono::seconds(2));
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(10);
+
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    // Nothing is checked while the output is taken, so that a failure's message is not taken with it.
+    CapturedOutput output;
+    QElapsedTimer clock;
+    clock.start();
+    keychain.save("token", accessItem, account);
+    keychain.deleteItem(refreshItem, account);
+    QCoro::Task<void> loading = keychain.load();
+    const qint64 callsTook = clock.elapsed();
+    QCoro::waitFor(loading);
+    const qint64 allEnded = clock.elapsed();
+    const QByteArray printed = output.text();
+    // They return at once; waiting on the keyring, the save alone took D-Bus's 25 seconds for each of its calls.
+    QVERIFY2(callsTook < 5000, "a call waited for the keyring");
+    QVERIFY(allEnded < 20000);
+    QVERIFY(ticks > 0);
+    QCOMPARE(printed, QByteArray("Could not save Keychain data: the Secret Service does not answer\n"));
+    // The token is still used for the rest of the run.
+    QCOMPARE(keychain.readData(accessItem, account), QByteArray("token"));
 }
 
 void TestKeychainHelper::unavailableKeyringNeverPrompts_data() {
     QTest::addColumn<QDBusMessage>("change");
+    QTest::addColumn<QByteArray>("reason");
     // Unlocking wants the user's password.
-    QTest::newRow("locked") << lockDefaultCollection();
+    QTest::newRow("locked") << lockDefaultCollection() << QByteArray("the keyring is locked");
     // A first keyring wants a new password: the state of a session without a login keyring.
     QTest::newRow("none") << QDBusMessage::createMethodCall(secretService, defaultCollection,
                                                             QStringLiteral("org.freedesktop.Secret.Collection"),
-                                                            QStringLiteral("Delete"));
+                                                            QStringLiteral("Delete"))
+                          << QByteArray("there is no default keyring");
 }
 
 void TestKeychainHelper::unavailableKeyringNeverPrompts() {
     QFETCH(QDBusMessage, change);
+    QFETCH(QByteArray, reason);
     prompter_.begun = 0;
     const QString account = keychain_.accountName();
     keychain_.save("saved before", accessItem, account);
+    QCoro::waitFor(keychain_.load());
     QCOMPARE(QDBusConnection::sessionBus().call(change).type(), QDBusMessage::ReplyMessage);
 
-    // Each call returns without a prompt, as without a Secret Service.
-    QCOMPARE(keychain_.readData(accessItem, account), std::nullopt);
+    // Each call ends without a prompt, as without a Secret Service, and the save says why.
+    CapturedOutput output;
+    const std::optional<QByteArray> accessFound = stored(accessItem);
     keychain_.save("new", refreshItem, account);
     keychain_.deleteItem(accessItem, account);
-
+    const std::optional<QByteArray> refreshFound = stored(refreshItem);
+    const QByteArray printed = output.text();
+    QCOMPARE(accessFound, std::nullopt);
+    QCOMPARE(refreshFound, std::nullopt);
+    QCOMPARE(printed, "Could not save Keychain data: " + reason + "\n");
     QCOMPARE(prompter_.begun.load(), 0);
-    QCOMPARE(keychain_.readData(refreshItem, account), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestKeychainHelper)

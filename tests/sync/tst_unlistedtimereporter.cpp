@@ -3,6 +3,7 @@
 #include "sync/unlisted/UnlistedTimeReporter.h"
 #include "tests/support/FakeApprovedListStore.h"
 #include "tests/support/FakeURLSession.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ManualTimerProvider.h"
 #include "tests/support/QueuedWork.h"
@@ -697,6 +698,27 @@ private slots:
         restarted->start();
         QCOMPARE(restarted->state(), fixture.state());
         QCOMPARE(restarted->state().pending.size(), std::size_t(2));
+    }
+
+    void aFullDiskKeepsTheSavedState() {
+        FullDisk disk;
+        if (!disk.isMounted())
+            QSKIP("mounting a small file system needs root");
+        ReporterFixture fixture;
+        fixture.filePath = disk.filePath(QStringLiteral("data/unlisted-time.json"));
+        fixture.reporter = fixture.makeReporter();
+        fixture.tally({fixture.site("alpha.org", 600)});
+        fixture.clock.advance(period);
+        fixture.reporter->record({fixture.site("beta.org", 50)});
+        const std::optional<State> saved = fixture.fileState();
+        QVERIFY(saved && saved->pending.size() == 1); // a report waits to be sent
+
+        QVERIFY(disk.fill());
+        fixture.reporter->record({fixture.site("gamma.org", 50)});
+        QVERIFY(fixture.state() != *saved);
+        QFile file(fixture.filePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(State::decode(file.readAll()), *saved);
     }
 
     void defaultRandomSourcesStayInTheirRanges() {

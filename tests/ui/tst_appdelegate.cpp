@@ -51,6 +51,19 @@ private slots:
         QCOMPARE(quitting.replies, 1);
     }
 
+    // Said once, when the quit begins and the flush is still under way: a later launch must then wait for the end.
+    void announcesTheQuitAtItsStart() {
+        FlushingDelegate quitting(*configuration);
+        QSignalSpy started(&quitting.delegate, &AppDelegate::terminationStarted);
+
+        quitting.delegate.applicationShouldTerminate();
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(quitting.replies, 0);
+        quitting.delegate.applicationShouldTerminate();
+        quitting.flushing.open();
+        QCOMPARE(started.count(), 1);
+    }
+
     void endsAtOnceBeforeStartUpSetTheController() {
         int replies = 0;
         AppDelegate delegate(*configuration, [&replies] { ++replies; });

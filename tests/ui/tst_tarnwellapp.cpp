@@ -41,7 +41,8 @@ class TarnwellAppTest : public QObject {
     std::unique_ptr<Configuration> configuration_ = testConfiguration();
     std::shared_ptr<InMemoryKeychain> keychain_;
 
-    std::unique_ptr<Launch> launch() {
+    // `loginItemWorks`: whether the login item's registration succeeds in this launch.
+    std::unique_ptr<Launch> launch(bool loginItemWorks = true) {
         auto run = std::make_unique<Launch>();
         run->delegate = std::make_unique<AppDelegate>(*configuration_, [] {});
         run->app = std::make_unique<TarnwellApp>(TarnwellApp::Dependencies{
@@ -56,7 +57,11 @@ class TarnwellAppTest : public QObject {
                     run->loggedInWhenBuilt = defaults_->boolValue(loggedIn);
                     return run->tracking;
                 },
-            .registerLoginItem = [run = run.get()] { ++run->loginItemRegistrations; },
+            .registerLoginItem =
+                [run = run.get(), loginItemWorks] {
+                    ++run->loginItemRegistrations;
+                    return loginItemWorks;
+                },
         });
         return run;
     }
@@ -110,8 +115,14 @@ private slots:
         QCOMPARE(defaults_->string(userName), userNameAfter);
     }
 
-    // The login item is attempted at the first launch only, and not again even though nothing says it worked.
-    void registersTheLoginItemAtTheFirstLaunchOnly() {
+    // The login item is registered at the first launch; one that failed is tried again at the next launch, until
+    // it works, and then never again.
+    void registersTheLoginItemUntilItWorks() {
+        QCOMPARE(launch(false)->loginItemRegistrations, 1);
+        QCOMPARE(defaults_->boolValue(launchedBefore), std::nullopt);
+        QCOMPARE(launch(false)->loginItemRegistrations, 1);
+        QCOMPARE(defaults_->boolValue(launchedBefore), std::nullopt);
+
         QCOMPARE(launch()->loginItemRegistrations, 1);
         QCOMPARE(defaults_->boolValue(launchedBefore), std::optional(true));
         QCOMPARE(launch()->loginItemRegistrations, 0);

@@ -44,6 +44,7 @@ void AppDelegate::applicationShouldTerminate() {
     if (isTerminating_)
         return;
     isTerminating_ = true;
+    emit terminationStarted();
     QCoro::connect(flush(userActivityController_), this, [this] { replyToTerminate_(); });
 }
 

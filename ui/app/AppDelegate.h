@@ -42,6 +42,10 @@ public:
     void applicationShouldTerminate();
     bool isTerminating() const { return isTerminating_; }
 
+signals:
+    // The end has begun: the final upload is under way, and the program ends after it.
+    void terminationStarted();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -43,10 +43,9 @@ void TarnwellApp::reconcileLoginState(AuthControllerProtocol& authController, Us
 }
 
 void TarnwellApp::registerLoginItemAtFirstLaunch(UserDefaults& defaults,
-                                                 const std::function<void()>& registerLoginItem) {
-    if (defaults.boolValue(launchedBeforeKey).value_or(false))
+                                                 const std::function<bool()>& registerLoginItem) {
+    if (defaults.boolValue(launchedBeforeKey).value_or(false) || !registerLoginItem())
         return;
-    registerLoginItem();
     defaults.setBool(launchedBeforeKey, true);
 }
 

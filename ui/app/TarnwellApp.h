@@ -28,8 +28,8 @@ public:
         // Builds the coordinator with everything it drives.
         std::function<std::shared_ptr<UserActivityControllerProtocol>(std::shared_ptr<AuthController>)>
             makeUserActivityController;
-        // Makes the application start when the user logs in; a failure is dropped without a message.
-        std::function<void()> registerLoginItem;
+        // Makes the application start when the user logs in; whether that worked.
+        std::function<bool()> registerLoginItem;
     };
 
     // Runs the start-up: tracking has started when a token was at hand.
@@ -43,8 +43,9 @@ public:
 private:
     // A user marked as signed in without a name is signed out: the window could not say who is signed in.
     static void reconcileLoginState(AuthControllerProtocol& authController, UserDefaults& defaults);
-    // The login item is attempted at the first launch only, whatever its outcome.
-    static void registerLoginItemAtFirstLaunch(UserDefaults& defaults, const std::function<void()>& registerLoginItem);
+    // The login item is registered at the first launch; a launch whose registration failed leaves the next launch
+    // to try again, so that a failure (a full disk) does not leave the application out of the session for good.
+    static void registerLoginItemAtFirstLaunch(UserDefaults& defaults, const std::function<bool()>& registerLoginItem);
     // A random id of this installation, kept once stored.
     static void ensureDeviceId(UserDefaults& defaults);
 

@@ -18,6 +18,7 @@
 #include "ui/theme/SoftwareRendering.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDesktopServices>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -59,10 +60,16 @@ int main(int argc, char* argv[]) {
     FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
     const Configuration& configuration = Configuration::shared();
     UserDefaults defaults;
+    // The start-up reads the tokens, which the Secret Service gives off the main thread: the event loop turns while
+    // they come, and a keyring that does not answer delays the start by the keychain's short time-out at most.
+    const auto keychainHelper = std::make_shared<KeychainHelper>(configuration);
+    QCoro::waitFor(keychainHelper->load());
     // Declared before the delegate, which keeps the coordinator that listens to these services until the end.
     LinuxTrackingPlatform platform;
     AppDelegate appDelegate(configuration);
     application.installEventFilter(&appDelegate);
+    // A launch during the final upload waits for this process to end and runs in its place.
+    QObject::connect(&appDelegate, &AppDelegate::terminationStarted, instance.get(), &SingleInstance::quitStarted);
     // Without them (never expected) SIGTERM ends the program at once, losing what the final upload would send.
     const std::unique_ptr<QuitSignals> quitSignals = QuitSignals::install();
     if (quitSignals)
@@ -73,7 +80,7 @@ int main(int argc, char* argv[]) {
         .appDelegate = appDelegate,
         .defaults = defaults,
         .configuration = configuration,
-        .keychainHelper = std::make_shared<KeychainHelper>(configuration),
+        .keychainHelper = keychainHelper,
         .urlSession = std::make_shared<QtURLSession>(),
         .makeUserActivityController =
             [&](std::shared_ptr<AuthController> authController) -> std::shared_ptr<UserActivityControllerProtocol> {
@@ -82,9 +89,13 @@ int main(int argc, char* argv[]) {
         },
         .registerLoginItem =
             [] {
-                AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
-                               QCoreApplication::applicationFilePath())
-                    .install();
+                const std::optional<QString> failure =
+                    AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
+                                   QCoreApplication::applicationFilePath())
+                        .install();
+                if (failure)
+                    qWarning("The application was not added to the session's autostart: %s", qPrintable(*failure));
+                return !failure;
             },
     });
 
