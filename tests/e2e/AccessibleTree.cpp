@@ -76,6 +76,13 @@ bool AccessibleTree::hasState(const Item& item, State state) const {
     return words.size() > qsizetype(bit / 32) && ((words[bit / 32] >> (bit % 32)) & 1u) != 0;
 }
 
+unsigned AccessibleTree::role(const Item& item) const {
+    const QDBusMessage reply = call(item.service, item.path, accessibleInterface, QStringLiteral("GetRole"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    return reply.arguments().constFirst().toUInt();
+}
+
 QString AccessibleTree::text(const Item& item) const {
     const QDBusMessage reply =
         call(item.service, item.path, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});

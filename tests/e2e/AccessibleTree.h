@@ -24,6 +24,9 @@ public:
         showing = 25,
     };
 
+    // AT-SPI's role (AtspiRole) of a password field.
+    static constexpr unsigned passwordTextRole = 40;
+
     // One accessible object, as it was when found.
     struct Item {
         QString service; // the program's unique name on the accessibility bus
@@ -49,6 +52,8 @@ public:
     // The object's bounds in screen coordinates; empty when it is gone.
     QRect extents(const Item& item) const;
     bool hasState(const Item& item, State state) const;
+    // The object's AT-SPI role; 0 (invalid) when it is gone.
+    unsigned role(const Item& item) const;
     // The object's text (its org.a11y.atspi.Text); empty when it has none or is gone.
     QString text(const Item& item) const;
 

@@ -42,6 +42,10 @@ bool DesktopUser::typeText(const QString& text) {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
+bool DesktopUser::selectAll() {
+    return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+}
+
 bool DesktopUser::activate(xcb_window_t window) {
     return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
 }
@@ -72,11 +76,12 @@ QString DesktopUser::fillIn(const AccessibleTree::Item& field, const QString& te
         return QStringLiteral("cannot click the field ") + field.name;
     if (!QTest::qWaitFor([&] { return accessibility_.hasState(field, AccessibleTree::State::focused); }, patience))
         return QStringLiteral("the field ") + field.name + QStringLiteral(" did not take the focus");
-    return typeText(text) ? QString() : QStringLiteral("xdotool could not type");
+    // Typed over whatever the field holds.
+    return selectAll() && typeText(text) ? QString() : QStringLiteral("xdotool could not type");
 }
 
 QString DesktopUser::signIn(const QString& email, const QString& password) {
-    const std::optional<AccessibleTree::Item> emailField = waitForItemNamed(QStringLiteral("Email Input"));
+    const std::optional<AccessibleTree::Item> emailField = waitForItemNamed(QStringLiteral("Email"));
     if (!emailField)
         return QStringLiteral("the sign-in screen's e-mail field did not appear");
     if (QString failure = fillIn(*emailField, email); !failure.isEmpty())
@@ -84,8 +89,7 @@ QString DesktopUser::signIn(const QString& email, const QString& password) {
     if (!QTest::qWaitFor([&] { return accessibility_.text(*emailField) == email; }, patience))
         return QStringLiteral("the e-mail field does not hold what was typed");
 
-    // Qt never publishes the accessible name of a password field ("Password Input" here); it gives the field's
-    // placeholder as its description instead.
+    // Qt never publishes the accessible name of a password field; its description is the field's placeholder.
     const std::optional<AccessibleTree::Item> passwordField =
         waitForItem([](const AccessibleTree::Item& item) { return item.description == QLatin1String("Password"); });
     if (!passwordField)
@@ -93,8 +97,8 @@ QString DesktopUser::signIn(const QString& email, const QString& password) {
     if (QString failure = fillIn(*passwordField, password); !failure.isEmpty())
         return failure;
 
-    // Found by its identifier, as every control the tests reach; enabled once both fields hold text.
-    const std::optional<AccessibleTree::Item> logIn = waitForItemNamed(QStringLiteral("Log In Button"));
+    // Found by what it shows, as a screen reader names it; enabled once both fields hold text.
+    const std::optional<AccessibleTree::Item> logIn = waitForItemNamed(QStringLiteral("Log In"));
     if (!logIn)
         return QStringLiteral("the sign-in screen's Log In button did not appear");
     if (!QTest::qWaitFor([&] { return accessibility_.hasState(*logIn, AccessibleTree::State::enabled); }, patience))

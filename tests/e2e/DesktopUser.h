@@ -22,6 +22,8 @@ public:
 
     static bool click(const QPoint& point);
     static bool typeText(const QString& text);
+    // Selects everything in the focused field (Ctrl+A), so that what is typed next replaces it.
+    static bool selectAll();
     // Makes the window manager focus the window, and waits until it is the active window.
     static bool activate(xcb_window_t window);
 
@@ -39,7 +41,7 @@ public:
     static const QString applicationName;
 
 private:
-    // Clicks into the field, waits for it to take the focus, and types the text.
+    // Clicks into the field, waits for it to take the focus, and types the text over what it holds.
     QString fillIn(const AccessibleTree::Item& field, const QString& text);
 
     AccessibleTree& accessibility_;

@@ -84,6 +84,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void signInScreenTakesTypingAtOnceAndSpeaksWhatItShows();
+    void passwordFieldShowsAssistiveTechnologiesOnlyItsMask();
     void clickOnTheTrayIconOpensTheWindowWhereTheUserSignsIn();
     void uploadsTheFrontmostApplicationsWithTheUnlistedOneMasked();
     void secondLaunchShowsTheRunningWindowAndEnds();
@@ -106,6 +108,8 @@ private:
     std::unique_ptr<X11WindowProcess> editor_;
     // The later steps need the account signed in by the first.
     bool isSignedIn_ = false;
+    // Whether the steps before the sign-in left the window open.
+    bool isWindowOpen_ = false;
 };
 
 void ApplicationEndToEndTest::initTestCase() {
@@ -160,10 +164,74 @@ void ApplicationEndToEndTest::cleanupTestCase() {
     service_.reset();
 }
 
+// The window opens with the e-mail field focused, so typing goes straight into it; a screen reader names each control
+// by what it shows, never by the identifiers that tests and tools use.
+void ApplicationEndToEndTest::signInScreenTakesTypingAtOnceAndSpeaksWhatItShows() {
+    const qint64 pid = application_.processId();
+    const std::optional<QRect> icon = desktop_.embeddedIcon(trayer_.processId());
+    QVERIFY(icon);
+    QVERIFY(DesktopUser::click(icon->center()));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop_.activeWindowPid(), pid, patience);
+    isWindowOpen_ = true;
+
+    const std::optional<AccessibleTree::Item> email = user_->waitForItemNamed(QStringLiteral("Email"));
+    QVERIFY2(email, "no field is named as it shows itself: Email");
+    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*email, AccessibleTree::State::focused), patience);
+    QVERIFY(DesktopUser::typeText(demoEmail));
+    QTRY_COMPARE_WITH_TIMEOUT(accessibility_->text(*email), demoEmail, patience);
+
+    for (const char* shown : {"Minimize", "Quit", "Log In", "Forgot your password?", "No account? Sign up here"})
+        QVERIFY2(user_->waitForItemNamed(QString::fromUtf8(shown)), shown);
+    for (const char* identifier :
+         {"Minimize App Button", "Quit App Button", "Email Input", "Log In Button", "Forgot Password Button"})
+        QVERIFY2(!accessibility_->findNamed(DesktopUser::applicationName, QString::fromUtf8(identifier)), identifier);
+}
+
+// Any client of the session may read the accessibility bus: what is typed into the password field never reaches it,
+// only the field's role and its mask characters. A failed sign-in's message is spoken as it reads.
+void ApplicationEndToEndTest::passwordFieldShowsAssistiveTechnologiesOnlyItsMask() {
+    if (!isWindowOpen_)
+        QSKIP("needs the sign-in screen opened by the previous step");
+    const std::optional<AccessibleTree::Item> password = user_->waitForItem(
+        [](const AccessibleTree::Item& item) { return item.description == QLatin1String("Password"); });
+    QVERIFY(password);
+    QCOMPARE(accessibility_->role(*password), AccessibleTree::passwordTextRole);
+    QVERIFY(user_->clickItem(*password));
+    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*password, AccessibleTree::State::focused), patience);
+    const QString secret = QStringLiteral("wrong-sesame-42");
+    QVERIFY(DesktopUser::typeText(secret));
+
+    // Log In is enabled once the password has arrived in full.
+    const std::optional<AccessibleTree::Item> logIn = user_->waitForItemNamed(QStringLiteral("Log In"));
+    QVERIFY(logIn);
+    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*logIn, AccessibleTree::State::enabled), patience);
+    const QString exposed = accessibility_->text(*password);
+    QVERIFY2(std::ranges::all_of(exposed, [](QChar character) { return character == QChar(0x2022); }),
+             qPrintable(QStringLiteral("the password field exposes \"%1\"").arg(exposed)));
+    QVERIFY(!accessibility_->find(DesktopUser::applicationName, [&](const AccessibleTree::Item& item) {
+        return item.name.contains(secret) || item.description.contains(secret);
+    }));
+
+    QVERIFY(user_->clickItem(*logIn));
+    QVERIFY2(user_->waitForItemNamed(QStringLiteral("Invalid login details")),
+             "the failure message is not spoken as it reads");
+    QVERIFY(!accessibility_->findNamed(DesktopUser::applicationName, QStringLiteral("Log In Response Text")));
+}
+
 void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsIn() {
     const qint64 pid = application_.processId();
+    if (isWindowOpen_) {
+        // Left open by the steps before: it goes as the user turns to another program. A click on the icon within a
+        // quarter of a second of that counts as the click that took the focus away and opens nothing; a user's next
+        // click comes later.
+        QVERIFY(activate(*editor_));
+        QTRY_VERIFY_WITH_TIMEOUT(desktop_.listedWindows(pid).isEmpty(), patience);
+        isWindowOpen_ = false;
+        QTest::qWait(1000);
+    }
     // With a tray, the window waits for a click on the icon.
     QVERIFY(desktop_.listedWindows(pid).isEmpty());
+    const std::size_t tokenRequestsBefore = requestsTo("/oauth/token").size();
 
     const std::optional<QRect> icon = desktop_.embeddedIcon(trayer_.processId());
     QVERIFY(icon);
@@ -174,18 +242,18 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
     const QString failure = user_->signIn(demoEmail, demoPassword);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/oauth/token").size(), std::size_t(1), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/oauth/token").size(), tokenRequestsBefore + 1, patience);
     const nlohmann::json token =
-        nlohmann::json::parse(text(requestsTo("/oauth/token").front()["body"]).toStdString(), nullptr, false);
+        nlohmann::json::parse(text(requestsTo("/oauth/token").back()["body"]).toStdString(), nullptr, false);
     QCOMPARE(text(member(token, "grant_type")), QStringLiteral("password"));
     QCOMPARE(text(member(token, "email")), demoEmail);
     QCOMPARE(text(member(token, "password")), demoPassword);
 
-    // The window now shows the main page, with the account card of the signed-in user.
-    const std::optional<AccessibleTree::Item> username = user_->waitForItemNamed(QStringLiteral("Username"));
+    // The window now shows the main page, with the account card of the signed-in user, spoken as it reads.
+    const std::optional<AccessibleTree::Item> username = user_->waitForItemNamed(demoEmail);
     QVERIFY2(username, "the main page did not appear after signing in");
     QVERIFY(accessibility_->hasState(*username, AccessibleTree::State::showing));
-    QVERIFY(!accessibility_->findNamed(DesktopUser::applicationName, QStringLiteral("Email Input")));
+    QVERIFY(!accessibility_->findNamed(DesktopUser::applicationName, QStringLiteral("Email")));
     QCOMPARE(service_->takeViolations(), QStringList());
     isSignedIn_ = true;
 }

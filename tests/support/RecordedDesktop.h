@@ -12,20 +12,23 @@ class RecordedDesktop final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList openedURLs MEMBER openedURLs NOTIFY changed)
     Q_PROPERTY(int toggleCount MEMBER toggleCount NOTIFY changed)
+    Q_PROPERTY(int minimizeCount MEMBER minimizeCount NOTIFY changed)
     Q_PROPERTY(int hideCount MEMBER hideCount NOTIFY changed)
     Q_PROPERTY(int terminateCount MEMBER terminateCount NOTIFY changed)
 
 public:
     QStringList openedURLs;
     int toggleCount = 0;
+    int minimizeCount = 0;
     int hideCount = 0;
     int terminateCount = 0;
-    // Every call in order: "open <url>", "toggle", "hide", "terminate".
+    // Every call in order: "open <url>", "toggle", "minimize", "hide", "terminate".
     QStringList calls;
 
     DesktopActions actions() {
         return {.openURL = [this](const QUrl& url) { record(QStringLiteral("open ") + url.toString(), [&] { openedURLs << url.toString(); }); },
                 .toggleMenuBarExtraWindow = [this] { record(QStringLiteral("toggle"), [&] { ++toggleCount; }); },
+                .minimizeWindow = [this] { record(QStringLiteral("minimize"), [&] { ++minimizeCount; }); },
                 .hideApplication = [this] { record(QStringLiteral("hide"), [&] { ++hideCount; }); },
                 .terminate = [this] { record(QStringLiteral("terminate"), [&] { ++terminateCount; }); }};
     }

@@ -227,7 +227,7 @@ void TestLoginViewModel::buttonsAskTheDesktop_data() {
     QTest::newRow("forgot password") << "forgot"
                                      << QStringList{"open https://tarnwell.test/users/password/new", "toggle"};
     QTest::newRow("sign up") << "signUp" << QStringList{"open https://tarnwell.test", "toggle"};
-    QTest::newRow("minimise") << "minimize" << QStringList{"toggle"};
+    QTest::newRow("minimise") << "minimize" << QStringList{"minimize"};
     QTest::newRow("quit") << "quit" << QStringList{"terminate"};
 }
 

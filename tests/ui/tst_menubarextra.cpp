@@ -1,21 +1,17 @@
-#include "tests/support/FakeAccessibilitySwitch.h"
-#include "tests/support/FakeAuthController.h"
-#include "tests/support/FakeUserActivityController.h"
-#include "tests/support/ManualTimerProvider.h"
-#include "tests/support/TestConfiguration.h"
-#include "tracking/configuration/UserDefaults.h"
-#include "ui/app/AppDelegate.h"
-#include "ui/app/MenuBarExtra.h"
-#include "ui/app/StatusBarIconState.h"
+#include "tests/ui/MenuBarExtraDoubles.h"
+#include "ui/app/MenuBarWindowPlacement.h"
 #include "ui/theme/AssetCatalog.h"
 #include "ui/theme/FontRegistry.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QQuickWindow>
-#include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(Tarnwell_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwell_MenuBarPlugin)
@@ -33,6 +29,53 @@ QImage assetImage(const char* name) {
     return iconImage(QIcon(AssetCatalog::imagePath(QLatin1String(name))));
 }
 
+MenuBarViewModel& popoverOf(const MenuBarExtra& scene) {
+    return *scene.window()->property("viewModel").value<MenuBarViewModel*>();
+}
+
+// The account menu's entry that runs the application's update command, with the menu open.
+QObject* openUpdateItemOf(const MenuBarExtra& scene) {
+    QObject* menu = scene.window()->findChild<QObject*>(QStringLiteral("accountMenu"));
+    if (!menu || !QMetaObject::invokeMethod(menu, "open"))
+        return nullptr;
+    return scene.window()->findChild<QObject*>(QStringLiteral("checkForUpdatesItem"));
+}
+
+// The window's states as the window manager reads them (_NET_WM_STATE).
+QStringList windowManagerStates(const QWindow& window) {
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    };
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    QStringList states;
+    if (reply) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int index = 0; index < xcb_get_property_value_length(reply) / 4; ++index) {
+            xcb_get_atom_name_reply_t* name =
+                xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[index]), nullptr);
+            if (name)
+                states.append(QString::fromLatin1(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)));
+            free(name);
+        }
+        free(reply);
+    }
+    return states;
+}
+
+// Runs what was queued: the window's release after it was hidden is.
+void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // The tray icon and its window on a real X server: first on a desktop without a tray, then with trayer as the
@@ -40,45 +83,18 @@ QImage assetImage(const char* name) {
 class MenuBarExtraTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<UserDefaults> defaults_;
-    std::unique_ptr<Configuration> configuration_ = testConfiguration();
-    FakeAuthController auth_;
-    FakeUserActivityController tracking_;
-    ManualTimerProvider timers_;
-    FakeAccessibilitySwitch accessibility_;
-    std::unique_ptr<StatusBarIconState> iconState_;
-    std::unique_ptr<AppDelegate> delegate_;
-    int replies_ = 0;
+    MenuBarExtraDoubles doubles_;
     QProcess trayHost_;
-
-    std::unique_ptr<MenuBarExtra> makeScene() {
-        return std::make_unique<MenuBarExtra>(MenuBarExtra::Dependencies{
-            .userActivityController = tracking_,
-            .defaults = *defaults_,
-            .configuration = *configuration_,
-            .timerProvider = timers_,
-            .statusBarIconState = *iconState_,
-            .appDelegate = *delegate_,
-            .openURL = [](const QUrl&) {},
-            .accessibilitySwitch = accessibility_,
-        });
-    }
 
 private slots:
     void initTestCase() {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (run under tests/platform/with-xvfb.sh)");
         FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
-        tracking_.auth = &auth_;
     }
 
     void init() {
-        QFile::remove(dir_.filePath(QStringLiteral("settings.ini")));
-        defaults_ = std::make_unique<UserDefaults>(dir_.filePath(QStringLiteral("settings.ini")));
-        iconState_ = std::make_unique<StatusBarIconState>(tracking_.stats, tracking_.permissions);
-        replies_ = 0;
-        delegate_ = std::make_unique<AppDelegate>(*configuration_, [this] { ++replies_; });
+        doubles_.reset();
         QGuiApplication::setQuitOnLastWindowClosed(true);
     }
 
@@ -86,12 +102,119 @@ private slots:
     // ends the program.
     void withoutTrayTheWindowOpensAtLaunch() {
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-        const auto scene = makeScene();
+        const auto scene = doubles_.makeScene();
         QVERIFY(!scene->trayIcon().isVisible());
         QVERIFY(scene->window());
         QTRY_VERIFY(scene->window()->isExposed());
         QVERIFY(!(scene->window()->flags() & Qt::FramelessWindowHint));
         QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+        // A normal window: the taskbar lists it, under the program's icon.
+        QVERIFY(!windowManagerStates(*scene->window()).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
+        QCOMPARE(iconImage(scene->window()->icon()), assetImage("StatusBarIcon"));
+    }
+
+    // Without a tray its menu is out of reach: the account menu offers the update command, which runs the updater's
+    // check (its message carries the program's icon too).
+    void withoutTrayTheAccountMenuChecksForUpdates() {
+        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        const auto scene = doubles_.makeScene();
+        QTRY_VERIFY(scene->window()->isExposed());
+        QObject* item = openUpdateItemOf(*scene);
+        QVERIFY(item);
+        QTRY_VERIFY(item->property("visible").toBool());
+        QVERIFY(item->property("enabled").toBool());
+        QCOMPARE(item->property("text").toString(), QStringLiteral("Check for Updates\u2026"));
+
+        QMetaObject::invokeMethod(item, "triggered");
+        const auto shownMessage = []() -> QMessageBox* {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                    return box;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownMessage());
+        QMessageBox* message = shownMessage();
+        QVERIFY(!doubles_.delegate->checkForUpdatesViewModel().canCheckForUpdates());
+        QCOMPARE(iconImage(message->windowIcon()), assetImage("StatusBarIcon"));
+        message->close();
+        QTRY_VERIFY(doubles_.delegate->checkForUpdatesViewModel().canCheckForUpdates());
+    }
+
+    // Without a tray nothing could bring a closed window back: the minimise button minimises it (it stays in the
+    // taskbar), and opening a page leaves it as it is.
+    void withoutTrayTheWindowIsNeverPutAway_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("minimized");
+
+        QTest::newRow("minimise button") << "minimize" << true;
+        QTest::newRow("forgot password link") << "forgotPassword" << false;
+        QTest::newRow("page link of the signed-in window") << "page" << false;
+    }
+
+    void withoutTrayTheWindowIsNeverPutAway() {
+        QFETCH(QString, action);
+        QFETCH(bool, minimized);
+        const auto scene = doubles_.makeScene();
+        QTRY_VERIFY(scene->window()->isExposed());
+        MenuBarViewModel& popover = popoverOf(*scene);
+
+        if (action == QLatin1String("minimize")) {
+            popover.loginViewModel()->minimize();
+        } else if (action == QLatin1String("forgotPassword")) {
+            popover.loginViewModel()->openAndCloseMenu(popover.loginViewModel()->forgotPasswordURL());
+            QCOMPARE(doubles_.openedURLs, QStringList(doubles_.configuration->forgotPasswordURL().toString()));
+        } else {
+            popover.openAndCloseMenu(doubles_.configuration->suggestionsURL());
+            QCOMPARE(doubles_.openedURLs, QStringList(doubles_.configuration->suggestionsURL().toString()));
+        }
+        settle();
+
+        QVERIFY(scene->window());
+        QVERIFY(scene->window()->isVisible());
+        if (minimized)
+            QTRY_COMPARE(scene->window()->visibility(), QWindow::Minimized);
+        else
+            QCOMPARE_NE(scene->window()->visibility(), QWindow::Minimized);
+    }
+
+    // A normal window is no menu: the user looking at another window dismisses nothing, so the failure message
+    // under the Log In button and the settings page stay.
+    void withoutTrayFocusElsewhereDismissesNothing_data() {
+        QTest::addColumn<bool>("signedIn");
+
+        QTest::newRow("failure message of the sign-in screen") << false;
+        QTest::newRow("settings page") << true;
+    }
+
+    void withoutTrayFocusElsewhereDismissesNothing() {
+        QFETCH(bool, signedIn);
+        doubles_.defaults->setBool(QStringLiteral("loggedIn"), signedIn);
+        const auto scene = doubles_.makeScene();
+        QTRY_VERIFY(scene->window()->isActive());
+        MenuBarViewModel& popover = popoverOf(*scene);
+        if (signedIn) {
+            popover.toggleSettings();
+        } else {
+            doubles_.auth.logInFailure = AuthenticationError(AuthenticationError::invalidLoginDetails);
+            LoginViewModel& login = *popover.loginViewModel();
+            login.setUsername(QStringLiteral("someone@example.com"));
+            login.setPassword(QStringLiteral("wrong password"));
+            login.logIn();
+            QTRY_VERIFY(!login.responseText().isEmpty());
+        }
+
+        QWindow other;
+        other.resize(100, 100);
+        other.show();
+        other.requestActivate();
+        QTRY_VERIFY(other.isActive());
+        settle();
+
+        QVERIFY(scene->window()->isVisible());
+        if (signedIn)
+            QVERIFY(popover.showsSettingsPage());
+        else
+            QVERIFY(!popover.loginViewModel()->responseText().isEmpty());
     }
 
     void startTrayHost() {
@@ -104,7 +227,7 @@ private slots:
     // The icon toggles a frameless window; the window exists only while it is open (the tray program holds none
     // at rest), and closing it never ends the program.
     void iconTogglesTheWindow() {
-        const auto scene = makeScene();
+        const auto scene = doubles_.makeScene();
         QVERIFY(scene->trayIcon().isVisible());
         QVERIFY(!scene->window());
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
@@ -113,6 +236,9 @@ private slots:
         QVERIFY(scene->window());
         QTRY_VERIFY(scene->window()->isExposed());
         QVERIFY(scene->window()->flags() & Qt::FramelessWindowHint);
+        // A menu, not a window of its own: no taskbar button, and the program's icon wherever one is drawn.
+        QVERIFY(windowManagerStates(*scene->window()).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
+        QCOMPARE(iconImage(scene->window()->icon()), assetImage("StatusBarIcon"));
 
         emit scene->trayIcon().activated(QSystemTrayIcon::Context);
         QVERIFY(scene->window()->isVisible());
@@ -127,7 +253,7 @@ private slots:
 
     // A window under the icon is a menu: it goes when another window takes the focus.
     void focusElsewhereClosesTheWindow() {
-        const auto scene = makeScene();
+        const auto scene = doubles_.makeScene();
         emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(scene->window()->isActive());
 
@@ -140,20 +266,29 @@ private slots:
 
     // The icon shows the signed-out image while nobody is signed in and while the state warns.
     void iconFollowsSignInAndWarning() {
-        const auto scene = makeScene();
+        const auto scene = doubles_.makeScene();
         QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIconLoggedOut"));
-        defaults_->setBool(QStringLiteral("loggedIn"), true);
+        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
         QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIcon"));
-        tracking_.stats.setConnectionStatus(ConnectionStatus::failing({APIFailureReason::networkUnavailable}));
+        doubles_.tracking.stats.setConnectionStatus(ConnectionStatus::failing({APIFailureReason::networkUnavailable}));
         QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIconLoggedOut"));
-        tracking_.stats.setConnectionStatus(ConnectionStatus::active());
+        doubles_.tracking.stats.setConnectionStatus(ConnectionStatus::active());
         QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIcon"));
         QCOMPARE(scene->trayIcon().toolTip(), QStringLiteral("Tarnwell"));
     }
 
     // The context menu is the application menu: the update command, and "Quit" through the delegate's quit path.
     void menuChecksForUpdatesAndQuits() {
-        const auto scene = makeScene();
+        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        const auto scene = doubles_.makeScene();
+        // The update command is the tray menu's; the window's account menu does not offer it a second time.
+        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(scene->window()->isExposed());
+        QObject* updateItem = openUpdateItemOf(*scene);
+        QVERIFY(updateItem);
+        QTRY_VERIFY(scene->window()->findChild<QObject*>(QStringLiteral("logOutItem"))->property("visible").toBool());
+        QVERIFY(!updateItem->property("visible").toBool());
+
         QStringList texts;
         QAction* quit = nullptr;
         for (QAction* action : scene->menu().actions()) {
@@ -167,14 +302,40 @@ private slots:
         QVERIFY(scene->menu().actions().first()->isEnabled());
 
         quit->trigger();
-        QTRY_COMPARE(replies_, 1);
+        QTRY_COMPARE(doubles_.replies, 1);
     }
 
     // What a second launch asks for: the window comes to the front, even when it was never opened.
     void secondLaunchShowsTheWindow() {
-        const auto scene = makeScene();
+        const auto scene = doubles_.makeScene();
         scene->showWindow();
         QTRY_VERIFY(scene->window()->isExposed());
+    }
+
+    // With the panel at the bottom the window opens above the icon; when its content shrinks while it is open (the
+    // sign-in), it stays against the panel instead of leaving a gap above it.
+    void windowAboveABottomPanelStaysAgainstIt() {
+        trayHost_.kill();
+        trayHost_.waitForFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(!QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        trayHost_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom")});
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        const auto scene = doubles_.makeScene();
+        // The panel docks at the bottom once it is mapped.
+        const int screenMiddle = QGuiApplication::primaryScreen()->geometry().center().y();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->trayIcon().geometry().top() > screenMiddle, 10000);
+        const QRect icon = scene->trayIcon().geometry();
+        const QRect available = QGuiApplication::screenAt(icon.center())->availableGeometry();
+
+        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(scene->window()->isExposed());
+        const int signedOutHeight = scene->window()->height();
+        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        QTRY_VERIFY(scene->window()->height() < signedOutHeight);
+
+        QTRY_COMPARE(scene->window()->position(),
+                     menuBarWindowPosition(icon, scene->window()->size(), available, QPoint()));
+        QVERIFY(scene->window()->geometry().bottom() < icon.top());
     }
 
     void cleanupTestCase() {

@@ -101,9 +101,11 @@ private slots:
         button.performClick();
     }
 
-    // Deactivation and hiding each end the window's turn as the user's window; the action runs once per turn.
+    // Deactivation and hiding each end a menu-like window's turn as the user's window; the action runs once per
+    // turn.
     void resignObserverRunsOncePerLoss() {
         QWindow window;
+        window.setFlags(Qt::Tool | Qt::FramelessWindowHint);
         QWindow other;
         WindowResignObserver observer;
         int performed = 0;
@@ -128,6 +130,35 @@ private slots:
         QCOMPARE(performed, 3);
     }
 
+    // A window under the tray icon is a menu: the user turning to another window dismisses it. A normal window (the
+    // one shown where there is no tray) is no menu: looking at another window dismisses nothing, hiding it does.
+    void resignObserverDismissesOnFocusLossOnlyAMenuLikeWindow_data() {
+        QTest::addColumn<Qt::WindowFlags>("flags");
+        QTest::addColumn<int>("performedOnFocusLoss");
+
+        QTest::newRow("tool window under the icon") << (Qt::Tool | Qt::FramelessWindowHint) << 1;
+        QTest::newRow("normal window") << Qt::WindowFlags(Qt::Window) << 0;
+    }
+
+    void resignObserverDismissesOnFocusLossOnlyAMenuLikeWindow() {
+        QFETCH(Qt::WindowFlags, flags);
+        QFETCH(int, performedOnFocusLoss);
+        QWindow window;
+        window.setFlags(flags);
+        QWindow other;
+        WindowResignObserver observer;
+        int performed = 0;
+        observer.perform = [&] { ++performed; };
+        observer.setWindow(&window);
+
+        showAndActivate(window);
+        showAndActivate(other);
+        QCOMPARE(performed, performedOnFocusLoss);
+
+        window.hide();
+        QCOMPARE(performed, 1);
+    }
+
     // A window manager may refuse the window the focus; hiding it still ends its turn.
     void resignObserverReportsHidingAWindowThatWasNeverActive() {
         QWindow window;
@@ -145,6 +176,7 @@ private slots:
     void resignObserverFollowsTheWindowItMovesTo() {
         QWindow first;
         QWindow second;
+        second.setFlags(Qt::Tool | Qt::FramelessWindowHint);
         QWindow third;
         WindowResignObserver observer;
         int performed = 0;

@@ -24,20 +24,27 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
     return process.readAllStandardOutput();
 }
 
-bool hasWindowOf(const QJsonObject& node, qint64 pid) {
+std::optional<QJsonObject> findWindowOf(const QJsonObject& node, qint64 pid) {
     if (node.value(QStringLiteral("pid")).toInteger() == pid)
-        return true;
+        return node;
     for (const char* children : {"nodes", "floating_nodes"})
         for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
-            if (hasWindowOf(child.toObject(), pid))
-                return true;
-    return false;
+            if (std::optional<QJsonObject> found = findWindowOf(child.toObject(), pid))
+                return found;
+    return std::nullopt;
 }
 
 } // namespace
 
 bool runSwaymsg(const QStringList& arguments) {
     return run(QStringLiteral("swaymsg"), arguments).has_value();
+}
+
+std::optional<QJsonObject> swayWindowOf(qint64 pid) {
+    const auto tree = run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    if (!tree)
+        return std::nullopt;
+    return findWindowOf(QJsonDocument::fromJson(*tree).object(), pid);
 }
 
 bool focusNoWindow() {
@@ -61,12 +68,7 @@ FootWindow::~FootWindow() {
 
 bool FootWindow::waitUntilShown() {
     return process_.waitForStarted() &&
-           QTest::qWaitFor(
-               [this] {
-                   const auto tree = run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
-                   return tree && hasWindowOf(QJsonDocument::fromJson(*tree).object(), process_.processId());
-               },
-               10000);
+           QTest::qWaitFor([this] { return swayWindowOf(process_.processId()).has_value(); }, 10000);
 }
 
 bool FootWindow::focus() const {

@@ -7,7 +7,7 @@ namespace tarnwell {
 
 CheckForUpdatesView::CheckForUpdatesView(const CheckForUpdatesViewModel& checkForUpdatesViewModel,
                                          SoftwareUpdater& updater, QObject* parent)
-    : QAction(QStringLiteral("Check for Updates\u2026"), parent) {
+    : QAction(tr("Check for Updates\u2026"), parent) {
     const auto follow = [this, &checkForUpdatesViewModel] {
         setEnabled(checkForUpdatesViewModel.canCheckForUpdates());
     };

@@ -6,6 +6,7 @@
 #include "ui/app/CheckForUpdatesView.h"
 #include "ui/app/MenuBarWindowPlacement.h"
 #include "ui/app/StatusBarIconState.h"
+#include "ui/app/TaskbarHint.h"
 #include "ui/theme/AssetCatalog.h"
 
 #include <QCursor>
@@ -48,16 +49,19 @@ MenuBarExtra::MenuBarExtra(Dependencies dependencies, QObject* parent)
                 .timerProvider = dependencies.timerProvider,
                 .desktop = {.openURL = dependencies.openURL,
                             .toggleMenuBarExtraWindow = [this] { toggleWindow(); },
-                            .hideApplication = [this] { if (window_) window_->close(); },
+                            .minimizeWindow = [this] { minimizeWindow(); },
+                            .hideApplication = [this] { hideWindow(); },
                             .terminate = [this] { dependencies_.appDelegate.applicationShouldTerminate(); }},
                 .accessibilitySwitch = dependencies.accessibilitySwitch}) {
+    // Every window of the program (this one, the updater's message) carries the program's icon, not a generic one.
+    QGuiApplication::setWindowIcon(QIcon(AssetCatalog::imagePath(QStringLiteral("StatusBarIcon"))));
     AppDelegate& appDelegate = dependencies.appDelegate;
-    menu_.addAction(new CheckForUpdatesView(appDelegate.checkForUpdatesViewModel(),
-                                            appDelegate.updaterController().updater(), &menu_));
+    updateCommand_ = new CheckForUpdatesView(appDelegate.checkForUpdatesViewModel(),
+                                             appDelegate.updaterController().updater(), &menu_);
+    menu_.addAction(updateCommand_);
     menu_.addSeparator();
     // Queued, so the menu has closed before the quit path runs.
-    menu_.addAction(QStringLiteral("Quit"), &appDelegate, &AppDelegate::applicationShouldTerminate,
-                    Qt::QueuedConnection);
+    menu_.addAction(tr("Quit"), &appDelegate, &AppDelegate::applicationShouldTerminate, Qt::QueuedConnection);
     trayIcon_.setContextMenu(&menu_);
     trayIcon_.setToolTip(QStringLiteral("Tarnwell"));
     connect(&trayIcon_, &QSystemTrayIcon::activated, this, &MenuBarExtra::iconActivated);
@@ -80,6 +84,9 @@ MenuBarExtra::MenuBarExtra(Dependencies dependencies, QObject* parent)
 MenuBarExtra::~MenuBarExtra() = default;
 
 void MenuBarExtra::toggleWindow() {
+    // Without an icon there is no status item to click, and nothing that could bring a closed window back.
+    if (!trayIcon_.isVisible())
+        return;
     ensureWindow();
     if (!button_->isOn())
         prepareToShow();
@@ -92,6 +99,18 @@ void MenuBarExtra::showWindow() {
     window.showNormal();
     window.raise();
     window.requestActivate();
+}
+
+void MenuBarExtra::minimizeWindow() {
+    if (trayIcon_.isVisible())
+        toggleWindow();
+    else if (window_)
+        window_->showMinimized();
+}
+
+void MenuBarExtra::hideWindow() {
+    if (window_ && trayIcon_.isVisible())
+        window_->close();
 }
 
 void MenuBarExtra::iconActivated(QSystemTrayIcon::ActivationReason reason) {
@@ -116,8 +135,11 @@ void MenuBarExtra::lookForTray() {
         // Closing the window only puts it away while the icon can bring it back.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         trayIcon_.show();
+        popover_.setUpdateCommand(nullptr);
         return;
     }
+    // Until the tray shows, its menu is out of reach: the window's account menu offers the update command.
+    popover_.setUpdateCommand(updateCommand_);
     if (trayLooksLeft_-- > 0)
         trayLookout_.start();
     else
@@ -136,6 +158,11 @@ QQuickWindow& MenuBarExtra::ensureWindow() {
     if (!window_)
         qFatal("The menu-bar window cannot be made: %s", qPrintable(component.errorString()));
     button_ = std::make_unique<MenuBarExtraButton>(window_.get());
+    placement_.reset();
+    // A window whose content grows or shrinks while it is open (the sign-in) stays against the panel it opened
+    // from: above a bottom panel its bottom edge stays, below a top panel its top edge.
+    connect(window_.get(), &QWindow::heightChanged, this, &MenuBarExtra::placeUnderIcon);
+    connect(window_.get(), &QWindow::widthChanged, this, &MenuBarExtra::placeUnderIcon);
     connect(window_.get(), &QWindow::activeChanged, this, &MenuBarExtra::windowActiveChanged);
     // Queued: the window is not destroyed inside its own signal.
     connect(window_.get(), &QWindow::visibleChanged, this, &MenuBarExtra::releaseHiddenWindow, Qt::QueuedConnection);
@@ -157,15 +184,25 @@ void MenuBarExtra::prepareToShow() {
     polishTree(*window_->contentItem());
     if (!trayIcon_.isVisible()) {
         window_->setFlags(Qt::Window);
+        placement_.reset();
         return;
     }
     window_->setFlags(popupFlags);
+    keepOutOfTaskbar(*window_);
     const QRect iconGeometry = trayIcon_.geometry();
     const QPoint pointer = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(iconGeometry.isEmpty() ? pointer : iconGeometry.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    window_->setPosition(menuBarWindowPosition(iconGeometry, window_->size(), screen->availableGeometry(), pointer));
+    placement_ = {iconGeometry, screen->availableGeometry(), pointer};
+    placeUnderIcon();
+}
+
+void MenuBarExtra::placeUnderIcon() {
+    if (!window_ || !placement_)
+        return;
+    window_->setPosition(menuBarWindowPosition(placement_->iconGeometry, window_->size(), placement_->availableGeometry,
+                                               placement_->pointer));
 }
 
 void MenuBarExtra::windowActiveChanged() {

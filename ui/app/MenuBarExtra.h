@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QQuickWindow;
@@ -21,9 +22,12 @@ class StatusBarIconState;
 
 // The application's scene: the tray icon, whose click opens the menu-bar window under it and closes it again, with
 // the application menu ("Check for Updates…", "Quit") as its context menu. The icon shows the signed-out image while
-// nobody is signed in or while the icon state warns. Where the desktop has no tray, the window opens as a normal
-// window at launch, so the user can always sign in, and closing it ends the program; the tray is looked for a few
-// more times, since a panel may start after the application. Main thread only.
+// nobody is signed in or while the icon state warns. The window under the icon is a menu: it keeps out of the taskbar,
+// goes when it loses the focus and stays against the panel it opened from. Where the desktop has no tray, the window
+// opens as a normal window at launch, so the user can always sign in, and closing it ends the program; as nothing
+// could bring it back, the window's buttons and links never put it away (minimise minimises it), and its account menu
+// offers the update command. The tray is looked for a few more times, since a panel may start after the application.
+// Every window of the program carries its icon. Main thread only.
 class MenuBarExtra final : public QObject {
     Q_OBJECT
 
@@ -44,7 +48,7 @@ public:
     explicit MenuBarExtra(Dependencies dependencies, QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
-    // Opens the window under the icon, or closes it, as a click on the icon does.
+    // Opens the window under the icon, or closes it, as a click on the icon does. Without an icon it does nothing.
     void toggleWindow();
     // Shows the window and brings it to the front: what a second launch of the program asks for.
     void showWindow();
@@ -55,12 +59,19 @@ public:
     QQuickWindow* window() const { return window_.get(); }
 
 private:
+    // The sign-in screen's minimise button: closes the window under the icon, minimises it without one.
+    void minimizeWindow();
+    // Puts the window away after a page was opened: closes it under the icon; without an icon, nothing could bring
+    // it back, so it stays as it is.
+    void hideWindow();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void updateIcon();
     void lookForTray();
     QQuickWindow& ensureWindow();
     // Gives the window the style of the current mode: a frameless window under the icon, or a normal one.
     void prepareToShow();
+    // Puts the window under the icon (or above it) where the last opening placed it, for the window's current size.
+    void placeUnderIcon();
     void windowActiveChanged();
     void releaseHiddenWindow();
 
@@ -68,10 +79,19 @@ private:
     MenuBarViewModel popover_;
     QSystemTrayIcon trayIcon_;
     QMenu menu_;
+    // What the window was placed against when it last opened under the icon; none for a normal window.
+    struct Placement {
+        QRect iconGeometry;
+        QRect availableGeometry;
+        QPoint pointer;
+    };
+    std::optional<Placement> placement_;
     // The window and the engine of its QML exist only while the window is shown, or about to be.
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
     std::unique_ptr<MenuBarExtraButton> button_;
+    // The update command, in the tray menu; the window's account menu offers it while there is no tray.
+    QAction* updateCommand_ = nullptr;
     // When the window was last closed because it lost the focus: the click on the icon that took the focus away
     // must not open it again.
     QElapsedTimer closedByFocusLoss_;

@@ -105,7 +105,7 @@ void LoginViewModel::openAndCloseMenu(const QUrl& url) {
 }
 
 void LoginViewModel::minimize() {
-    desktop_.toggleMenuBarExtraWindow();
+    desktop_.minimizeWindow();
 }
 
 void LoginViewModel::quit() {

@@ -65,7 +65,7 @@ public:
     Q_INVOKABLE void dismiss();
     // Opens the page in the browser, then closes the menu-bar window.
     Q_INVOKABLE void openAndCloseMenu(const QUrl& url);
-    // The header's minimise button: closes the menu-bar window.
+    // The header's minimise button: puts the menu-bar window away (closed under the tray icon, minimised without).
     Q_INVOKABLE void minimize();
     // The header's quit button.
     Q_INVOKABLE void quit();

@@ -84,6 +84,13 @@ void MenuBarViewModel::followLoggedIn() {
     emit loginViewModelChanged();
 }
 
+void MenuBarViewModel::setUpdateCommand(QAction* command) {
+    if (command == updateCommand_)
+        return;
+    updateCommand_ = command;
+    emit updateCommandChanged();
+}
+
 void MenuBarViewModel::toggleSettings() {
     showSettingsPage(!showsSettingsPage_, true);
 }

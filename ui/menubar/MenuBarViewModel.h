@@ -5,8 +5,10 @@
 #include "ui/menubar/MainPageViewModel.h"
 #include "ui/menubar/SettingsPageViewModel.h"
 
+#include <QAction>
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -41,6 +43,9 @@ class MenuBarViewModel final : public QObject {
     Q_PROPERTY(MainPageViewModel* mainPage READ mainPage CONSTANT)
     // Set while the settings page is shown, in the same order as the sign-in screen's model.
     Q_PROPERTY(SettingsPageViewModel* settingsPage READ settingsPage NOTIFY settingsPageChanged)
+    // The application's "Check for Updates…" command where the window is to offer it (the account menu): set while
+    // the desktop has no tray, whose menu holds it otherwise; none before the application gives it.
+    Q_PROPERTY(QAction* updateCommand READ updateCommand NOTIFY updateCommandChanged)
 
 public:
     struct Dependencies {
@@ -65,6 +70,9 @@ public:
     SettingsPageViewModel* settingsPage() const { return settingsPage_; }
     // True from logOut() until its last step.
     bool isLoggingOut() const { return isLoggingOut_; }
+    QAction* updateCommand() const { return updateCommand_; }
+    // `command` must outlive the model or be taken back first; nullptr takes it back.
+    void setUpdateCommand(QAction* command);
 
     // The banner's settings button: shows or hides the settings page.
     Q_INVOKABLE void toggleSettings();
@@ -86,6 +94,7 @@ signals:
     void loginViewModelChanged();
     void showsSettingsPageChanged();
     void settingsPageChanged();
+    void updateCommandChanged();
 
 private:
     void finishLogOut();
@@ -105,6 +114,7 @@ private:
     LoginViewModel* loginViewModel_ = nullptr;
     MainPageViewModel* mainPage_ = nullptr;
     SettingsPageViewModel* settingsPage_ = nullptr;
+    QPointer<QAction> updateCommand_;
 };
 
 } // namespace tarnwell

@@ -8,9 +8,9 @@
 
 namespace tarnwell {
 
-// Emits `perform` each time the window showing this item stops being the user's window (it was deactivated,
-// hidden or closed), once per loss, and follows the item into whichever window it moves to. It draws nothing and
-// takes no input. Main thread only.
+// Emits `perform` each time the window showing this item stops being the user's window (it was hidden or closed, or
+// it is menu-like and was deactivated: WindowResignObserver), once per loss, and follows the item into whichever
+// window it moves to. It draws nothing and takes no input. Main thread only.
 class OnMenuDismiss : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

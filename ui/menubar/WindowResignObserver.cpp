@@ -29,8 +29,12 @@ void WindowResignObserver::visibleChanged(bool visible) {
 void WindowResignObserver::activeChanged() {
     if (window_->isActive())
         isArmed_ = true;
-    else if (window_->isVisible())
+    else if (window_->isVisible() && isMenuLike(*window_))
         windowLost();
+}
+
+bool WindowResignObserver::isMenuLike(const QWindow& window) {
+    return window.type() == Qt::Tool;
 }
 
 void WindowResignObserver::windowLost() {

@@ -9,9 +9,11 @@
 
 namespace tarnwell {
 
-// Runs `perform` each time its window stops being the user's window: deactivated, hidden or closed. A loss counts
-// once, whichever of these comes first, until the window is shown or activated again. Moving the observer to
-// another window observes only that one; without a window it observes nothing. Main thread only.
+// Runs `perform` each time its window stops being the user's window: hidden or closed, or, for a menu-like window
+// (a tool window, as the window under the tray icon is), deactivated. A normal window stays the user's
+// window while the user looks at another one. A loss counts once, whichever of these comes first, until the window is
+// shown or activated again. Moving the observer to another window observes only that one; without a window it
+// observes nothing. Main thread only.
 class WindowResignObserver final : public QObject {
     Q_OBJECT
 
@@ -28,6 +30,8 @@ private:
     void visibleChanged(bool visible);
     void activeChanged();
     void windowLost();
+    // Whether losing the focus dismisses the window, as it does a menu.
+    static bool isMenuLike(const QWindow& window);
 
     QPointer<QWindow> window_;
     QMetaObject::Connection activeConnection_;

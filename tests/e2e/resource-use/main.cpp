@@ -266,7 +266,8 @@ bool ResourceUse::firstStartAndSignIn() {
                                             QString::fromLatin1(FakeServiceProcess::demoPassword));
         !failure.isEmpty())
         return fail(failure);
-    if (!user.waitForItemNamed(QStringLiteral("Username")))
+    // The account card speaks the signed-in address.
+    if (!user.waitForItemNamed(QString::fromLatin1(FakeServiceProcess::demoEmail)))
         return fail(QStringLiteral("the main page did not appear after signing in"));
     progress("waiting for the first upload");
     // The list is fetched when tracking starts; the first upload comes after it, with the names it lists.

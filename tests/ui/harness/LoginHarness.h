@@ -15,7 +15,7 @@ class LoginHarness : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tarnwell::LoginViewModel* viewModel READ viewModel CONSTANT)
-    // The RecordedDesktop: openedURLs, toggleCount, terminateCount.
+    // The RecordedDesktop: openedURLs, toggleCount, minimizeCount, terminateCount.
     Q_PROPERTY(QObject* desktop READ desktop CONSTANT)
     // The service's address, without a trailing "/".
     Q_PROPERTY(QString serviceURL READ serviceURL CONSTANT)

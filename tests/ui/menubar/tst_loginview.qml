@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Tarnwell.Theme
 import Tarnwell.MenuBar
 import Tarnwell.Harness
 
@@ -95,10 +96,39 @@ Item {
             verify(field.height >= field.contentHeight && field.contentHeight > 0);
         }
 
-        function test_tapOnRowFocusesItsField_data() {
+        // Typing straight away fills in the e-mail: the screen appears with its e-mail field focused.
+        function test_emailFieldHasTheFocusWhenTheScreenAppears() {
+            const shown = makeScreen();
+            verify(control(shown, "Email Input").activeFocus);
+
+            for (const character of "me@example.com")
+                keyClick(character);
+
+            compare(shown.view.viewModel.username, "me@example.com");
+        }
+
+        // The typed text and the placeholder are drawn in the theme's font, as every other text of the window.
+        function test_fieldsDrawInTheThemeFont_data() {
             return [
                 { tag: "email", field: "Email Input" },
                 { tag: "password", field: "Password Input" }
+            ];
+        }
+
+        function test_fieldsDrawInTheThemeFont(data) {
+            const field = control(makeScreen(), data.field);
+            const theme = ThemeFont.inter(12, Font.Normal);
+            for (const drawn of [field.font, findChild(field, "placeholder").font]) {
+                compare(drawn.family, theme.family);
+                compare(drawn.styleName, theme.styleName);
+                compare(drawn.pixelSize, theme.pixelSize);
+            }
+        }
+
+        function test_tapOnRowFocusesItsField_data() {
+            return [
+                { tag: "email", field: "Email Input", other: "Password Input" },
+                { tag: "password", field: "Password Input", other: "Email Input" }
             ];
         }
 
@@ -106,6 +136,7 @@ Item {
             const shown = makeScreen();
             const field = control(shown, data.field);
             const row = field.parent;
+            control(shown, data.other).forceActiveFocus();
             verify(!field.activeFocus);
             // On the symbol, which passes the tap to the row.
             mouseClick(row, 20, row.height / 2);
@@ -194,10 +225,10 @@ Item {
         function test_buttonsAskTheDesktop_data() {
             return [
                 { tag: "forgot password", button: "Forgot Password Button", path: "/users/password/new", toggles: 1,
-                  terminates: 0 },
-                { tag: "sign up", button: "signUpButton", path: "", toggles: 1, terminates: 0 },
-                { tag: "minimise", button: "Minimize App Button", toggles: 1, terminates: 0 },
-                { tag: "quit", button: "Quit App Button", toggles: 0, terminates: 1 }
+                  minimizes: 0, terminates: 0 },
+                { tag: "sign up", button: "signUpButton", path: "", toggles: 1, minimizes: 0, terminates: 0 },
+                { tag: "minimise", button: "Minimize App Button", toggles: 0, minimizes: 1, terminates: 0 },
+                { tag: "quit", button: "Quit App Button", toggles: 0, minimizes: 0, terminates: 1 }
             ];
         }
 
@@ -210,6 +241,7 @@ Item {
             const opened = data.path === undefined ? [] : [shown.harness.serviceURL + data.path];
             compare(desktop.openedURLs, opened);
             compare(desktop.toggleCount, data.toggles);
+            compare(desktop.minimizeCount, data.minimizes);
             compare(desktop.terminateCount, data.terminates);
         }
     }

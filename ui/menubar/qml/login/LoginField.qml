@@ -3,11 +3,12 @@ import QtQuick.Templates as T
 import Tarnwell.Theme
 
 // One entry row of the sign-in card: a symbol and a borderless text field on the field fill. A tap anywhere on the
-// row, the symbol included, gives the field the focus.
+// row, the symbol included, gives the field the focus. Assistive technologies meet the field under its placeholder;
+// a password field's typed text never reaches them: they meet a stand-in that shows only the mask characters.
 Item {
     id: row
 
-    // The field's accessibility identifier, which is also its objectName.
+    // The field's identifier for tests and tools: its objectName.
     required property string identifier
     property alias systemName: icon.systemName
     property alias placeholderText: input.placeholderText
@@ -16,9 +17,15 @@ Item {
     property alias text: input.text
     readonly property real horizontalPadding: 14
     readonly property real verticalPadding: 10
+    readonly property bool isPassword: input.echoMode !== TextInput.Normal
 
     // The user changed the text (not a binding).
     signal textEdited
+
+    // Gives the field the keyboard focus.
+    function takeFocus() {
+        input.forceActiveFocus();
+    }
 
     implicitHeight: Math.max(icon.implicitHeight, input.implicitHeight) + 2 * verticalPadding
 
@@ -49,10 +56,14 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                                  contentHeight + topPadding + bottomPadding)
-        font.pixelSize: 12
+        font: ThemeFont.inter(12, Font.Normal)
         color: Color.primary
         selectByMouse: true
-        Accessible.name: row.identifier
+        Accessible.name: row.placeholderText
+        // A text field tells assistive technologies its whole text and every change to it; a password field's are
+        // kept from them: it is no text field to them (a field finds the object its changes go to by that role).
+        Accessible.role: row.isPassword ? Accessible.Client : Accessible.EditableText
+        Accessible.ignored: row.isPassword
         onTextEdited: row.textEdited()
 
         background: Text {
@@ -60,10 +71,28 @@ Item {
             text: input.placeholderText
             textFormat: Text.PlainText
             visible: input.length === 0 && input.preeditText === ""
+            Accessible.ignored: true
             font: input.font
             color: Color.textSecondary
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
         }
+    }
+    // The password field as assistive technologies meet it: its role, name and focus, and as its text the mask
+    // characters it shows.
+    Item {
+        // Read as the text and the cursor of an editable text object.
+        readonly property string text: input.displayText
+        readonly property int cursorPosition: input.cursorPosition
+
+        objectName: "accessiblePassword"
+        anchors.fill: input
+        Accessible.ignored: !row.isPassword
+        Accessible.role: Accessible.EditableText
+        Accessible.name: row.placeholderText
+        Accessible.description: row.placeholderText
+        Accessible.passwordEdit: true
+        Accessible.focusable: true
+        Accessible.focused: input.activeFocus
     }
 }

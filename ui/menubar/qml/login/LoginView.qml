@@ -13,6 +13,9 @@ Item {
     implicitWidth: 340
     implicitHeight: screen.implicitHeight
 
+    // The user types the e-mail address first: it goes into its field without a click.
+    Component.onCompleted: emailField.takeFocus()
+
     // Dismissing the window takes away the failure message and the focus; what was typed stays.
     OnMenuDismiss {
         objectName: "dismissal"
@@ -43,14 +46,14 @@ Item {
                         objectName: "Minimize App Button"
                         y: -2
                         icon.name: "minus.circle.fill"
-                        Accessible.name: objectName
+                        Accessible.name: qsTr("Minimize")
                         onClicked: login.viewModel.minimize()
                     }
                     HeroIconButtonStyle {
                         objectName: "Quit App Button"
                         y: -2
                         icon.name: "xmark.circle.fill"
-                        Accessible.name: objectName
+                        Accessible.name: qsTr("Quit")
                         onClicked: login.viewModel.quit()
                     }
                 }
@@ -108,6 +111,8 @@ Item {
                         }
                     }
                     LoginField {
+                        id: emailField
+
                         width: card.contentWidth
                         identifier: "Email Input"
                         systemName: "envelope"
@@ -132,7 +137,6 @@ Item {
                         width: card.contentWidth
                         text: qsTr("Log In")
                         enabled: login.viewModel.canSubmit && !login.viewModel.isLoggingIn
-                        Accessible.name: objectName
                         onClicked: login.viewModel.logIn()
                     }
                     Text {
@@ -145,7 +149,9 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         font: ThemeFont.inter(11, Font.Normal)
                         color: Color.errorRed
-                        Accessible.name: objectName
+                        // Spoken as it reads (a text is published only when it is given a name).
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }
@@ -157,7 +163,6 @@ Item {
                 objectName: "Forgot Password Button"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Forgot your password?")
-                Accessible.name: objectName
                 onClicked: login.viewModel.openAndCloseMenu(login.viewModel.forgotPasswordURL)
             }
             GhostButtonStyle {

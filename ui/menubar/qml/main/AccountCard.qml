@@ -56,7 +56,9 @@ Item {
             maximumLineCount: 1
             font: ThemeFont.poppins(12, Font.DemiBold)
             color: Color.primary
-            Accessible.name: "Username"
+            // Spoken as it reads: the signed-in address.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         StatusLine {
             width: parent.width

@@ -37,19 +37,19 @@ Item {
                 symbolWeight: Font.Bold
                 isActive: false
                 hoverEnabled: true
-                Accessible.name: "Back"
+                Accessible.name: qsTr("Back")
                 onClicked: page.viewModel.back()
 
                 PointingHandCursor {}
                 ToolTipStyle {
-                    text: "Back"
+                    text: qsTr("Back")
                     visible: backButton.hovered
                     delay: 600
                 }
             }
             Text {
                 objectName: "pageTitle"
-                text: "Settings"
+                text: qsTr("Settings")
                 font: ThemeFont.poppins(15, Font.Bold)
                 color: Color.titleInk
             }
@@ -60,7 +60,7 @@ Item {
             visible: page.viewModel.sensitiveCategoryRows.length > 0
 
             Text {
-                text: "Include sensitive categories"
+                text: qsTr("Include sensitive categories")
                 font: ThemeFont.poppins(12, Font.DemiBold)
                 color: Color.titleInk
             }
@@ -85,7 +85,7 @@ Item {
             Divider {}
             Text {
                 Layout.fillWidth: true
-                text: "Time in these categories is sent as “Unknown time” if the switch is off."
+                text: qsTr("Time in these categories is sent as “Unknown time” if the switch is off.")
                 font: ThemeFont.inter(10.5, Font.Normal)
                 color: Color.textSecondary
                 wrapMode: Text.Wrap
@@ -98,7 +98,7 @@ Item {
             SwitchRow {
                 objectName: "shareRow"
                 Layout.fillWidth: true
-                title: "Share unlisted site & app time"
+                title: qsTr("Share unlisted site & app time")
                 titleFont: ThemeFont.poppins(12, Font.DemiBold)
                 isOn: page.viewModel.shareUnlistedTime
                 isDisabled: page.viewModel.isShareSwitchDisabled
@@ -111,7 +111,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
-                    text: "Anonymously send the names of sites & apps we haven't categorized yet, with the time spent. This helps us find popular sites & apps to categorize for everyone."
+                    text: qsTr("Anonymously send the names of sites & apps we haven't categorized yet, with the time spent. This helps us find popular sites & apps to categorize for everyone.")
                     font: ThemeFont.inter(10.5, Font.Normal)
                     color: Color.textSecondary
                     wrapMode: Text.Wrap
@@ -120,7 +120,7 @@ Item {
                     id: learnMore
 
                     objectName: "learnMore"
-                    text: "Learn more"
+                    text: qsTr("Learn more")
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
                     onClicked: page.viewModel.openPrivacyGuide()

@@ -2,12 +2,15 @@ import QtQuick
 import Tarnwell.Theme
 
 // The signed-in popover's header: the brand banner with the version label, the settings button (active while the
-// settings page is shown) and the account menu with "Log Out" and "Quit".
+// settings page is shown) and the account menu with "Log Out" and "Quit", and the application's update command when
+// it is given (where no tray menu holds it).
 TarnwellBrandBanner {
     id: banner
 
     property bool showsSettingsPage
     property string versionText
+    // The application's "Check for Updates…" command (a QAction), or null.
+    property QtObject updateCommand
 
     signal toggleSettings
     signal logOut
@@ -24,7 +27,8 @@ TarnwellBrandBanner {
             textFormat: Text.PlainText
             font: ThemeFont.inter(9, Font.Normal)
             color: Color.bannerLabel
-            Accessible.name: objectName
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Row {
             anchors.verticalCenter: parent.verticalCenter
@@ -41,12 +45,11 @@ TarnwellBrandBanner {
                 icon.name: "gearshape"
                 symbolSize: 13
                 symbolWeight: Font.Bold
-                Accessible.name: objectName
-                Accessible.description: "Settings"
+                Accessible.name: qsTr("Settings")
                 onClicked: banner.toggleSettings()
 
                 ToolTipStyle {
-                    text: "Settings"
+                    text: qsTr("Settings")
                     visible: settingsButton.hovered
                     delay: 800
                 }
@@ -58,8 +61,7 @@ TarnwellBrandBanner {
                 icon.name: "rectangle.portrait.and.arrow.right"
                 symbolSize: 13
                 symbolWeight: Font.Bold
-                Accessible.name: objectName
-                Accessible.description: qsTr("Log Out or Quit")
+                Accessible.name: qsTr("Log Out or Quit")
                 onClicked: accountMenu.open()
 
                 ToolTipStyle {
@@ -73,6 +75,14 @@ TarnwellBrandBanner {
                     objectName: "accountMenu"
                     y: accountButton.height
 
+                    MenuItemStyle {
+                        objectName: "checkForUpdatesItem"
+                        visible: banner.updateCommand !== null
+                        height: visible ? implicitHeight : 0
+                        text: banner.updateCommand ? banner.updateCommand.text : ""
+                        enabled: banner.updateCommand ? banner.updateCommand.enabled : false
+                        onTriggered: banner.updateCommand.trigger()
+                    }
                     MenuItemStyle {
                         objectName: "logOutItem"
                         text: qsTr("Log Out")

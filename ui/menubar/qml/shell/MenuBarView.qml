@@ -42,9 +42,11 @@ Rectangle {
             MenuBarBanner {
                 id: banner
 
+                objectName: "banner"
                 width: parent.width
                 showsSettingsPage: menuBar.viewModel.showsSettingsPage
                 versionText: menuBar.viewModel.versionText
+                updateCommand: menuBar.viewModel.updateCommand
                 onToggleSettings: menuBar.viewModel.toggleSettings()
                 onLogOut: menuBar.viewModel.logOut()
                 onQuit: menuBar.viewModel.quit()

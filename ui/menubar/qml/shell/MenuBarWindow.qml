@@ -11,6 +11,12 @@ Window {
 
     width: view.implicitWidth
     height: view.implicitHeight
+    // A fixed size (minimum = maximum) that follows the content: tiling compositors float such a window at its own
+    // size instead of tiling it into a column that would cut it off.
+    minimumWidth: view.implicitWidth
+    maximumWidth: view.implicitWidth
+    minimumHeight: view.implicitHeight
+    maximumHeight: view.implicitHeight
     title: "Tarnwell"
 
     // Sized by its own content, not by the window: the window takes the view's size, and its content item is sized
