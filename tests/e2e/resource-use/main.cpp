@@ -74,10 +74,11 @@ const Work workKinds[] = {
 // The program's wake-ups and processor time over a stretch of wall time.
 struct PeriodUse {
     double wallSeconds = 0;
-    ProcessCounters::Reading counts;
+    double cpuSeconds = 0;
+    qint64 wakeUps = 0;
 
-    double cpuPercent() const { return 100.0 * counts.cpuSeconds / wallSeconds; }
-    double wakeUpsPerSecond() const { return double(counts.contextSwitches) / wallSeconds; }
+    double cpuPercent() const { return 100.0 * cpuSeconds / wallSeconds; }
+    double wakeUpsPerSecond() const { return double(wakeUps) / wallSeconds; }
 };
 
 // One line of the report: what was measured, its value and its bound, and whether the bound is met.
@@ -103,7 +104,7 @@ QString percent(double value) {
 
 // The wake-ups of a period, with their rate.
 QString wakeUps(const PeriodUse& use) {
-    return QStringLiteral("%1 (%2/s)").arg(use.counts.contextSwitches).arg(use.wakeUpsPerSecond(), 0, 'f', 2);
+    return QStringLiteral("%1 (%2/s)").arg(use.wakeUps).arg(use.wakeUpsPerSecond(), 0, 'f', 2);
 }
 
 QString seconds(qint64 milliseconds) {
@@ -371,12 +372,13 @@ bool ResourceUse::restingProgram() {
 
     // No input from here on: the idle polls, the uploads and the program's own timers are all that may wake it.
     progress("at rest");
-    const std::optional<ProcessUsage> restStart = usage();
-    const std::optional<PeriodUse> rest = measure([this] {
+    std::optional<ProcessUsage> restStart, restEnd;
+    const std::optional<PeriodUse> rest = measure([&] {
+        restStart = usage();
         QTest::qWait(length_.idleSeconds * 1000);
+        restEnd = usage();
         return true;
     });
-    const std::optional<ProcessUsage> restEnd = usage();
     if (!rest)
         return false;
     if (!restStart || !restEnd)
@@ -389,8 +391,8 @@ bool ResourceUse::restingProgram() {
     const QMap<QString, qint64> threadWakeUps = restEnd->wakeUpsSince(*restStart);
     for (auto thread = threadWakeUps.begin(); thread != threadWakeUps.end(); ++thread)
         if (thread.value() > 0)
-            add({QStringLiteral("  wake-ups at rest, thread \"%1\" (voluntary)").arg(thread.key()), QString::number(thread.value()),
-                 QStringLiteral("-")});
+            add({QStringLiteral("  wake-ups at rest, thread \"%1\" (voluntary)").arg(thread.key()),
+                 QString::number(thread.value()), QStringLiteral("-")});
     return true;
 }
 
@@ -401,17 +403,19 @@ std::optional<PeriodUse> ResourceUse::measure(const std::function<bool()>& durin
                             "kernel.perf_event_paranoid <= 1"));
         return std::nullopt;
     }
+    const std::optional<ProcessUsage> start = usage();
     QElapsedTimer wall;
     wall.start();
     if (!during())
         return std::nullopt;
     const double wallSeconds = double(wall.elapsed()) / 1000.0;
-    const std::optional<ProcessCounters::Reading> counts = counters->read();
-    if (!counts || application_.state() != QProcess::Running) {
+    const std::optional<ProcessUsage> end = usage();
+    const std::optional<qint64> wakeUps = counters->contextSwitches();
+    if (!start || !end || !wakeUps) {
         fail(QStringLiteral("the program ended"));
         return std::nullopt;
     }
-    return PeriodUse{wallSeconds, *counts};
+    return PeriodUse{wallSeconds, end->cpuSeconds - start->cpuSeconds, *wakeUps};
 }
 
 bool ResourceUse::workingProgram() {
@@ -568,8 +572,9 @@ bool ResourceUse::outageDay() {
 
 // Measures the built program as a user's session meets it and prints each figure beside its bound: the start-up
 // to the tray icon, the resident size, CPU and wake-ups at rest with the window closed and while the user moves the
-// pointer or types, and a day of switches while the service is away. Runs under tests/platform/with-xvfb.sh and tests/run-with-keyring.sh; scripts/measure-resources
-// runs it in full, ctest as a short run that checks the steps work.
+// pointer or types, and a day of switches while the service is away. Runs under tests/platform/with-xvfb.sh and
+// tests/run-with-keyring.sh; scripts/measure-resources runs it in full, ctest as a short run that checks the steps
+// work.
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
