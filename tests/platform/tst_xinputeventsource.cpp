@@ -1,7 +1,9 @@
 #include "platform/x11/XInputEventSource.h"
+#include "tests/platform/PacedInput.h"
 #include "tests/platform/X11TestWindow.h"
 #include "tests/support/ManualClock.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -51,6 +53,7 @@ private slots:
         QTest::newRow("wheel") << inputThenRoundTrip("click 5");
     }
 
+    // The first input, and the same again once the source has answered and listens anew.
     void eachInputRestartsTheCount() {
         QFETCH(QStringList, input);
         ManualClock clock;
@@ -59,10 +62,43 @@ private slots:
         QCOMPARE(idleSeconds(source), 100.0);
 
         QVERIFY(runXdotool(input));
-
         QCOMPARE(idleSeconds(source), 0.0);
         clock.advance(42);
         QCOMPARE(idleSeconds(source), 42.0);
+
+        QVERIFY(runXdotool(input));
+        QCOMPARE(idleSeconds(source), 0.0);
+    }
+
+    // Once input is heard the source stops listening until the next question, so it cannot tell when the input
+    // stopped: it may have gone on up to the question, and the count runs from there.
+    void inputBeforeAQuestionCountsAsGoingOnUntilIt() {
+        ManualClock clock;
+        XInputEventSource source(clock.clock());
+        QVERIFY(runXdotool(inputThenRoundTrip("mousemove_relative 5 5")));
+        // The event loop reads the event as it comes, long before the question.
+        QCoreApplication::processEvents();
+        clock.advance(50);
+
+        QCOMPARE(idleSeconds(source), 0.0);
+        clock.advance(30);
+        QCOMPARE(idleSeconds(source), 30.0);
+    }
+
+    // A gaming mouse sends a thousand events a second all day; between two questions the program wakes for the
+    // first of them and the few the server sent before it stopped listening, however many follow.
+    void pointerMotionWakesTheProgramAFewTimesBetweenQuestions() {
+        ManualClock clock;
+        XInputEventSource source(clock.clock());
+        clock.advance(100);
+        // Each step waits for the server, so the events reach this thread one by one, as a device's do.
+        PacedInput motion(PacedInput::Kind::pointerMotion, 2000, std::chrono::microseconds(0));
+
+        const std::optional<long> wakeUps = wakeUpsOfThisThreadWhile(motion);
+
+        QVERIFY(wakeUps);
+        QVERIFY2(*wakeUps <= 20, qPrintable(QStringLiteral("%1 wake-ups for 2000 events").arg(*wakeUps)));
+        QCOMPARE(idleSeconds(source), 0.0);
     }
 
     void answersZeroWithoutDisplay() {

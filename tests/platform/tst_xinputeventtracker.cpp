@@ -1,11 +1,12 @@
 #include "platform/x11/XInputEventTracker.h"
+#include "tests/platform/PacedInput.h"
 #include "tests/platform/X11TestWindow.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace tarnwell;
-using tarnwell::testing::runXdotool;
+using namespace tarnwell::testing;
 
 namespace {
 
@@ -126,6 +127,26 @@ private slots:
         QVERIFY(runXdotool(xdotool("mousemove_relative 4 4")));
         QTRY_VERIFY_WITH_TIMEOUT(!later.events.isEmpty(), 2000);
         QCOMPARE(bystander.events.size(), atRemoval);
+    }
+
+    // The idle controller's monitor goes at the first event: the pointer's motion that goes on after it costs the
+    // program the few wake-ups for what the server sent before it stopped sending, however much follows.
+    void monitorGoneAtTheFirstEventCostsAFewWakeUps() {
+        XInputEventTracker tracker;
+        int calls = 0;
+        std::optional<MonitorToken> token;
+        token = tracker.addGlobalMonitorForEvents(idleMonitorMask, [&](EventMaskFlag) {
+            ++calls;
+            tracker.removeMonitor(*token);
+        });
+        QVERIFY(token);
+        PacedInput motion(PacedInput::Kind::pointerMotion, 2000, std::chrono::microseconds(0));
+
+        const std::optional<long> wakeUps = wakeUpsOfThisThreadWhile(motion);
+
+        QVERIFY(wakeUps);
+        QCOMPARE(calls, 1);
+        QVERIFY2(*wakeUps <= 20, qPrintable(QStringLiteral("%1 wake-ups for 2000 events").arg(*wakeUps)));
     }
 
     void refusesMonitorsWithoutDisplay() {

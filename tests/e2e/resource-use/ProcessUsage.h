@@ -16,7 +16,7 @@ struct ProcessUsage {
     // The part of it that is the process's own (heap, stacks); the rest is pages of shared libraries and files.
     qint64 anonymousBytes = 0;
     // Each live thread's name and the times it gave up the processor to wait (for a timer, a socket, a lock): each
-    // is a wake-up that followed.
+    // is a wake-up that followed. ProcessCounters counts every thread's, the preemptions and ended threads too.
     struct Thread {
         QString name;
         qint64 voluntarySwitches = 0;

@@ -5,7 +5,9 @@
 #include "tests/e2e/JsonMember.h"
 #include "tests/e2e/TiedProcess.h"
 #include "tests/e2e/X11Desktop.h"
+#include "tests/e2e/resource-use/ProcessCounters.h"
 #include "tests/e2e/resource-use/ProcessUsage.h"
+#include "tests/platform/PacedInput.h"
 #include "tests/platform/X11TestWindow.h"
 #include "tests/platform/X11WindowProcess.h"
 #include "tests/support/FakeServiceProcess.h"
@@ -14,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -31,14 +34,16 @@ constexpr char uploadPath[] = "/api/v1/user_activities";
 constexpr char categoryListPath[] = "/api/v1/approved_list";
 // The entity tag the service sends with the large category list.
 constexpr char largeListEntityTag[] = "\"large-list-1\"";
-constexpr double megabyte = 1024.0 * 1024.0;
-// The resident size the program may hold with its window closed.
-constexpr double residentBoundMegabytes = 60;
-// The share of the wall time the program may spend on the processor at rest.
+constexpr double mebibyte = 1024.0 * 1024.0;
+// The resident size the program may hold with its window closed, in MiB.
+constexpr double residentBoundMebibytes = 60;
+// The share of the wall time the program may spend on the processor at rest, and while the user works.
 constexpr double idleCpuBoundPercent = 0.1;
-// How far the resident size may move once the retained sessions are at their cap: what the allocator's page
+// How many more wake-ups a second the program may have while the user works than at rest.
+constexpr double workingWakeUpsAboveRest = 2;
+// How far the resident size may move once the retained sessions are at their cap, in MiB: what the allocator's page
 // handling gives and takes, not a growth with the sessions.
-constexpr double outageGrowthBoundMegabytes = 2;
+constexpr double outageGrowthBoundMebibytes = 2;
 // The retained-session cap of the uploads.
 constexpr int retainedSessionCap = 2000;
 
@@ -46,7 +51,34 @@ constexpr int retainedSessionCap = 2000;
 struct RunLength {
     bool smoke = false;
     int idleSeconds = 300;
+    // Each kind of work: the pointer at two speeds, and typing.
+    int workingSeconds = 60;
     int outageSwitches = 3000;
+};
+
+// What the user does while the program is measured at work: input of one kind at a steady rate.
+struct Work {
+    const char* what;
+    PacedInput::Kind kind;
+    // Steps a second; a keystroke is two raw events (press and release).
+    int stepsPerSecond;
+};
+
+const Work workKinds[] = {
+    {"moving the pointer, 100 events/s", PacedInput::Kind::pointerMotion, 100},
+    // A gaming mouse's report rate.
+    {"moving the pointer, 1000 events/s", PacedInput::Kind::pointerMotion, 1000},
+    {"typing, 10 keys/s", PacedInput::Kind::typing, 10},
+};
+
+// The program's wake-ups and processor time over a stretch of wall time.
+struct PeriodUse {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    qint64 wakeUps = 0;
+
+    double cpuPercent() const { return 100.0 * cpuSeconds / wallSeconds; }
+    double wakeUpsPerSecond() const { return double(wakeUps) / wallSeconds; }
 };
 
 // One line of the report: what was measured, its value and its bound, and whether the bound is met.
@@ -57,13 +89,22 @@ struct Figure {
     bool met = true;
 };
 
-QString megabytes(qint64 bytes) {
-    return QString::number(double(bytes) / megabyte, 'f', 1) + QStringLiteral(" MB");
+QString mebibytes(qint64 bytes) {
+    return QString::number(double(bytes) / mebibyte, 'f', 1) + QStringLiteral(" MiB");
 }
 
 // The resident size, with the process's own part of it.
 QString resident(const ProcessUsage& usage) {
-    return megabytes(usage.residentBytes) + QStringLiteral(" (own ") + megabytes(usage.anonymousBytes) + ')';
+    return mebibytes(usage.residentBytes) + QStringLiteral(" (own ") + mebibytes(usage.anonymousBytes) + ')';
+}
+
+QString percent(double value) {
+    return QString::number(value, 'f', 3) + QStringLiteral(" %");
+}
+
+// The wake-ups of a period, with their rate.
+QString wakeUps(const PeriodUse& use) {
+    return QStringLiteral("%1 (%2/s)").arg(use.wakeUps).arg(use.wakeUpsPerSecond(), 0, 'f', 2);
 }
 
 QString seconds(qint64 milliseconds) {
@@ -103,8 +144,12 @@ private:
     // program keeps on disk for the next start.
     bool firstStartAndSignIn();
     // A start with the cached list, at rest with the window never opened, after opening and closing it ten times,
-    // and then for the idle period with no input.
+    // and then for the idle period with no input. The program goes on running.
     bool restingProgram();
+    // The same program while the user works: each kind of input for its period, held to the resting figures.
+    bool workingProgram();
+    // Counts the program's wake-ups and processor time while `during` runs the event loop.
+    std::optional<PeriodUse> measure(const std::function<bool()>& during);
     // A day of application switches while the service answers every upload with 503, then its return.
     bool outageDay();
 
@@ -129,13 +174,15 @@ private:
     QProcess application_;
     // Windows of other programs to switch between; the first one is where the focus rests.
     std::vector<std::unique_ptr<X11WindowProcess>> windows_;
+    // The program's use over the period at rest, which the working figures are held to.
+    PeriodUse rest_;
     std::vector<Figure> figures_;
     std::vector<QString> failures_;
     QElapsedTimer runTime_;
 };
 
 int ResourceUse::run() {
-    if (setUp() && firstStartAndSignIn() && restingProgram())
+    if (setUp() && firstStartAndSignIn() && restingProgram() && workingProgram())
         outageDay();
     quitApplication();
     stop(trayer_);
@@ -308,9 +355,9 @@ bool ResourceUse::restingProgram() {
     const std::optional<ProcessUsage> neverOpened = usage();
     if (!neverOpened)
         return fail(QStringLiteral("the program ended"));
-    const bool neverOpenedMet = double(neverOpened->residentBytes) / megabyte <= residentBoundMegabytes;
+    const bool neverOpenedMet = double(neverOpened->residentBytes) / mebibyte <= residentBoundMebibytes;
     add({QStringLiteral("resident, window never opened"), resident(*neverOpened),
-         QStringLiteral("<= %1 MB").arg(residentBoundMegabytes), neverOpenedMet});
+         QStringLiteral("<= %1 MiB").arg(residentBoundMebibytes), neverOpenedMet});
 
     progress("opening and closing the window ten times");
     for (int time = 0; time < 10; ++time)
@@ -321,29 +368,83 @@ bool ResourceUse::restingProgram() {
     if (!afterWindow)
         return fail(QStringLiteral("the program ended"));
     add({QStringLiteral("resident, window opened and closed ten times"), resident(*afterWindow),
-         QStringLiteral("<= %1 MB").arg(residentBoundMegabytes),
-         double(afterWindow->residentBytes) / megabyte <= residentBoundMegabytes});
+         QStringLiteral("<= %1 MiB").arg(residentBoundMebibytes),
+         double(afterWindow->residentBytes) / mebibyte <= residentBoundMebibytes});
 
     // No input from here on: the idle polls, the uploads and the program's own timers are all that may wake it.
     progress("at rest");
-    const std::optional<ProcessUsage> restStart = usage();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(length_.idleSeconds * 1000);
-    const std::optional<ProcessUsage> restEnd = usage();
+    std::optional<ProcessUsage> restStart, restEnd;
+    const std::optional<PeriodUse> rest = measure([&] {
+        restStart = usage();
+        QTest::qWait(length_.idleSeconds * 1000);
+        restEnd = usage();
+        return true;
+    });
+    if (!rest)
+        return false;
     if (!restStart || !restEnd)
         return fail(QStringLiteral("the program ended"));
-    const double wallSeconds = double(wall.elapsed()) / 1000.0;
-    const double cpuPercent = 100.0 * (restEnd->cpuSeconds - restStart->cpuSeconds) / wallSeconds;
-    add({QStringLiteral("CPU at rest, window closed, %1 s").arg(length_.idleSeconds),
-         QString::number(cpuPercent, 'f', 3) + QStringLiteral(" %"), QStringLiteral("< %1 %").arg(idleCpuBoundPercent),
-         cpuPercent < idleCpuBoundPercent});
+    rest_ = *rest;
+    add({QStringLiteral("CPU at rest, window closed, %1 s").arg(length_.idleSeconds), percent(rest->cpuPercent()),
+         QStringLiteral("< %1 %").arg(idleCpuBoundPercent), rest->cpuPercent() < idleCpuBoundPercent});
+    add({QStringLiteral("wake-ups at rest, every thread"), wakeUps(*rest), QStringLiteral("-")});
 
-    const QMap<QString, qint64> wakeUps = restEnd->wakeUpsSince(*restStart);
-    for (auto thread = wakeUps.begin(); thread != wakeUps.end(); ++thread)
+    const QMap<QString, qint64> threadWakeUps = restEnd->wakeUpsSince(*restStart);
+    for (auto thread = threadWakeUps.begin(); thread != threadWakeUps.end(); ++thread)
         if (thread.value() > 0)
-            add({QStringLiteral("  wake-ups at rest, thread \"%1\"").arg(thread.key()), QString::number(thread.value()),
-                 QStringLiteral("-")});
+            add({QStringLiteral("  wake-ups at rest, thread \"%1\" (voluntary)").arg(thread.key()),
+                 QString::number(thread.value()), QStringLiteral("-")});
+    return true;
+}
+
+std::optional<PeriodUse> ResourceUse::measure(const std::function<bool()>& during) {
+    const std::unique_ptr<ProcessCounters> counters = ProcessCounters::open(application_.processId());
+    if (!counters) {
+        fail(QStringLiteral("cannot count the program's wake-ups: perf events need root or "
+                            "kernel.perf_event_paranoid <= 1"));
+        return std::nullopt;
+    }
+    const std::optional<ProcessUsage> start = usage();
+    QElapsedTimer wall;
+    wall.start();
+    if (!during())
+        return std::nullopt;
+    const double wallSeconds = double(wall.elapsed()) / 1000.0;
+    const std::optional<ProcessUsage> end = usage();
+    const std::optional<qint64> wakeUps = counters->contextSwitches();
+    if (!start || !end || !wakeUps) {
+        fail(QStringLiteral("the program ended"));
+        return std::nullopt;
+    }
+    return PeriodUse{wallSeconds, end->cpuSeconds - start->cpuSeconds, *wakeUps};
+}
+
+bool ResourceUse::workingProgram() {
+    // Input sent on a thread of its own at a steady pace, while this thread's event loop runs.
+    const auto send = [](PacedInput::Kind kind, int stepsPerSecond, int seconds) {
+        PacedInput input(kind, long(stepsPerSecond) * seconds, std::chrono::microseconds(1'000'000 / stepsPerSecond));
+        QEventLoop loop;
+        input.start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+        loop.exec();
+        return input.sentSteps() > 0;
+    };
+    // The user comes back first: leaving idleness is a cost of its own, once, not of working.
+    if (!send(PacedInput::Kind::pointerMotion, 100, 2))
+        return fail(QStringLiteral("no input could be sent through XTEST"));
+    const double wakeUpBound = rest_.wakeUpsPerSecond() + workingWakeUpsAboveRest;
+    for (const Work& work : workKinds) {
+        progress(work.what);
+        const std::optional<PeriodUse> use =
+            measure([&] { return send(work.kind, work.stepsPerSecond, length_.workingSeconds); });
+        if (!use)
+            return false;
+        add({QStringLiteral("CPU while %1, %2 s").arg(QLatin1String(work.what)).arg(length_.workingSeconds),
+             percent(use->cpuPercent()), QStringLiteral("< %1 %").arg(idleCpuBoundPercent),
+             use->cpuPercent() < idleCpuBoundPercent});
+        add({QStringLiteral("wake-ups while %1").arg(QLatin1String(work.what)), wakeUps(*use),
+             QStringLiteral("<= %1/s (rest + %2)").arg(wakeUpBound, 0, 'f', 2).arg(workingWakeUpsAboveRest),
+             use->wakeUpsPerSecond() <= wakeUpBound});
+    }
     return quitApplication();
 }
 
@@ -382,8 +483,8 @@ bool ResourceUse::outageDay() {
     if (!afterDay)
         return fail(QStringLiteral("the program ended during the outage"));
     add({QStringLiteral("resident after a day of %1 switches (window closed)").arg(length_.outageSwitches),
-         resident(*afterDay), QStringLiteral("<= %1 MB").arg(residentBoundMegabytes),
-         double(afterDay->residentBytes) / megabyte <= residentBoundMegabytes});
+         resident(*afterDay), QStringLiteral("<= %1 MiB").arg(residentBoundMebibytes),
+         double(afterDay->residentBytes) / mebibyte <= residentBoundMebibytes});
 
     // Once the cap is reached (a few hundred switches past it, so the retained sessions have turned over) the
     // resident size stays where it is.
@@ -395,10 +496,10 @@ bool ResourceUse::outageDay() {
                                         std::ranges::max_element(pastCap, residentBySwitch.end(), {}, [](const auto& r) {
                                             return r.second;
                                         })->second);
-        const double growth = double(highest - pastCap->second) / megabyte;
+        const double growth = double(highest - pastCap->second) / mebibyte;
         add({QStringLiteral("outage: resident growth from switch %1 to the end").arg(pastCap->first),
-             QString::number(growth, 'f', 1) + QStringLiteral(" MB"),
-             QStringLiteral("<= %1 MB").arg(outageGrowthBoundMegabytes), growth <= outageGrowthBoundMegabytes});
+             QString::number(growth, 'f', 1) + QStringLiteral(" MiB"),
+             QStringLiteral("<= %1 MiB").arg(outageGrowthBoundMebibytes), growth <= outageGrowthBoundMebibytes});
     }
 
     // The service returns: the next upload delivers every retained session.
@@ -471,9 +572,10 @@ bool ResourceUse::outageDay() {
 } // namespace
 
 // Measures the built program as a user's session meets it and prints each figure beside its bound: the start-up
-// to the tray icon, the resident size, CPU and wake-ups at rest with the window closed, and a day of switches while
-// the service is away. Runs under tests/platform/with-xvfb.sh and tests/run-with-keyring.sh; scripts/measure-resources
-// runs it in full, ctest as a short run that checks the steps work.
+// to the tray icon, the resident size, CPU and wake-ups at rest with the window closed and while the user moves the
+// pointer or types, and a day of switches while the service is away. Runs under tests/platform/with-xvfb.sh and
+// tests/run-with-keyring.sh; scripts/measure-resources runs it in full, ctest as a short run that checks the steps
+// work.
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
@@ -485,6 +587,6 @@ int main(int argc, char** argv) {
 
     RunLength length;
     if (parser.isSet(smoke))
-        length = RunLength{.smoke = true, .idleSeconds = 5, .outageSwitches = 60};
+        length = RunLength{.smoke = true, .idleSeconds = 5, .workingSeconds = 2, .outageSwitches = 60};
     return ResourceUse(length).run();
 }
