@@ -75,7 +75,7 @@ private slots:
         defaults_ = std::make_unique<UserDefaults>(dir_.filePath(QStringLiteral("settings.ini")));
         iconState_ = std::make_unique<StatusBarIconState>(tracking_.stats, tracking_.permissions);
         replies_ = 0;
-        delegate_ = std::make_unique<AppDelegate>(*configuration_, [this] { ++replies_; });
+        delegate_ = std::make_unique<AppDelegate>(*configuration_, timers_, [this] { ++replies_; });
         QGuiApplication::setQuitOnLastWindowClosed(true);
     }
 

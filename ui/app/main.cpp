@@ -2,6 +2,7 @@
 // the user's account. Takes no arguments; its build values come from the Info.json installed beside it.
 
 #include "platform/autostart/AutostartEntry.h"
+#include "platform/dbus/LogindShutdownMonitor.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/keychain/KeychainHelper.h"
 #include "platform/process/QuitSignals.h"
@@ -60,13 +61,17 @@ int main(int argc, char* argv[]) {
     UserDefaults defaults;
     // Declared before the delegate, which keeps the coordinator that listens to these services until the end.
     LinuxTrackingPlatform platform;
-    AppDelegate appDelegate(configuration);
+    AppDelegate appDelegate(configuration, platform.timerProvider());
     application.installEventFilter(&appDelegate);
     // Without them (never expected) SIGTERM ends the program at once, losing what the final upload would send.
     const std::unique_ptr<QuitSignals> quitSignals = QuitSignals::install();
     if (quitSignals)
         QObject::connect(quitSignals.get(), &QuitSignals::quitRequested, &appDelegate,
-                         &AppDelegate::applicationShouldTerminate);
+                         &AppDelegate::terminationSignalled);
+    // Its inhibitor goes with the program, after the final upload.
+    LogindShutdownMonitor shutdownMonitor(QDBusConnection::systemBus());
+    QObject::connect(&shutdownMonitor, &LogindShutdownMonitor::shutdownStarting, &appDelegate,
+                     &AppDelegate::applicationShouldTerminate);
 
     TarnwellApp tarnwell({
         .appDelegate = appDelegate,
