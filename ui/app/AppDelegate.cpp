@@ -91,12 +91,13 @@ void AppDelegate::cutShort(CutShort reason) {
     if (cutShort_ != CutShort::no || !userActivityController_)
         return;
     cutShort_ = reason;
-    bound_.reset();
+    // Stopped, not destroyed: this may run inside the timer's own call, and the cancelled work may reply from here.
+    bound_->invalidate();
     userActivityController_->cancelRequests();
 }
 
 void AppDelegate::reply(const UploadOutcome& outcome) {
-    bound_.reset();
+    bound_->invalidate();
     const QString left = sessions(outcome.sessionCount) + QStringLiteral(" not sent");
     QString line;
     switch (outcome.kind) {

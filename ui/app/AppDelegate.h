@@ -80,7 +80,7 @@ private:
     // A SIGTERM or SIGINT came before: the next one cuts the quit short.
     bool hasBeenSignalled_ = false;
     CutShort cutShort_ = CutShort::no;
-    // Fires at the bound while the quit runs.
+    // Fires at the bound while the quit runs; kept until the delegate goes, since the quit may end inside its call.
     std::unique_ptr<TimerProtocol> bound_;
 };
 
