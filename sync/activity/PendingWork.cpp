@@ -1,7 +1,5 @@
 #include "sync/activity/PendingWork.h"
 
-#include <QCoroSignal>
-
 namespace tarnwell {
 
 PendingWork::Hold::Hold(PendingWork& work) : work_(&work) {
@@ -14,17 +12,19 @@ PendingWork::Hold::~Hold() {
 }
 
 void PendingWork::release() {
+    // Queued: the hold may go inside the work's own coroutine, which must finish before a waiter runs on.
     if (--holds_ == 0)
-        emit settledNow();
+        QMetaObject::invokeMethod(this, &PendingWork::resumeWaiters, Qt::QueuedConnection);
+}
+
+void PendingWork::resumeWaiters() {
+    for (const std::coroutine_handle<> waiter : std::exchange(waiters_, {}))
+        waiter.resume();
 }
 
 QCoro::Task<void> PendingWork::settled() {
-    const QPointer<PendingWork> self(this);
-    // The signal resumes its awaiter on a later turn, by when new work may hold this again.
-    while (self && !self->isSettled()) {
-        auto settling = qCoro(self.data(), &PendingWork::settledNow);
-        co_await std::move(settling);
-    }
+    while (!isSettled())
+        co_await Waiting{this};
 }
 
 } // namespace tarnwell

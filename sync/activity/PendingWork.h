@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <coroutine>
+#include <vector>
+
 namespace tarnwell {
 
 // Counts the work that the end of the program waits for before its final upload: an upload in flight, a sign-out
@@ -28,17 +31,24 @@ public:
     bool isSettled() const { return holds_ == 0; }
     // Completes once nothing is held: at once when nothing is, else on a later turn of the main thread after the last
     // hold went, so that the work which released it has finished its own turn. Work that starts meanwhile is waited
-    // for too. The object must outlive the wait.
+    // for too. A wait still running when this object goes never completes.
     QCoro::Task<void> settled();
 
-signals:
-    // The last hold went.
-    void settledNow();
-
 private:
+    // Suspends its coroutine until the next turn after the last hold went.
+    struct Waiting {
+        PendingWork* work;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) { work->waiters_.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+
     void release();
+    void resumeWaiters();
 
     int holds_ = 0;
+    std::vector<std::coroutine_handle<>> waiters_;
 };
 
 } // namespace tarnwell
