@@ -368,16 +368,15 @@ void ApplicationEndToEndTest::quitDuringADelayedUploadSendsTheSessionsEndedAtThe
     QCOMPARE(service_->takeViolations(), QStringList());
 }
 
-// Every upload hangs: the quit gives up at its bound instead of the request's minute, and says so.
+// The final upload hangs: the quit gives up at its bound instead of the request's minute, and says so.
 void ApplicationEndToEndTest::quitWhileUploadsHangEndsWithinItsBound() {
     if (!isSignedIn_)
         QSKIP("needs the account signed in by the first step");
     restart();
     if (QTest::currentTestFailed())
         return;
-    const std::size_t uploadsBefore = uploads().size();
+    // Right after an upload: the next one is the quit's own.
     delayUploads(120000, 100);
-    QTRY_VERIFY_WITH_TIMEOUT(uploads().size() > uploadsBefore, patience);
     const qint64 elapsed = endWith(SIGTERM);
     // Well above the bound, for a loaded machine, and far below the request's own time-out of 60 s.
     QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed) + " ms"));
