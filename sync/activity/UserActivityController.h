@@ -104,9 +104,11 @@ private:
     AutomationPermissionStore& automationPermissionStore_;
     std::shared_ptr<ApprovedListStoreProtocol> approvedListStore_;
     std::shared_ptr<UnlistedTimeReporterProtocol> unlistedTimeReporter_;
+    // Held by each upload and by the automatic sign-out while they run.
     PendingWork pendingWork_;
     // Set by cancelRequests(): the program is ending.
     bool areRequestsCancelled_ = false;
+    // Watched by the in-flight flag, which an upload lowers on its way out.
     LifetimeGuard lifetime_;
 };
 

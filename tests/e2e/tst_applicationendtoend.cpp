@@ -122,6 +122,8 @@ private:
     QString finalUploadLine();
     // Whether the keyring holds any item of the application's tokens.
     static bool keyringHoldsTokens();
+    // The last upload carries the Spotify session, ended at the signal or later, and the program said it was sent.
+    void checkFinalUploadEndedSpotifyAt(const QDateTime& signalledAt);
     // Scripts the next `times` uploads to be answered after `delayMs` only.
     void delayUploads(int delayMs, int times);
     // The bodies of the activity uploads the service received, oldest first.
@@ -338,11 +340,7 @@ void ApplicationEndToEndTest::hangUpMakesTheFinalUploadLikeTermination() {
     const QDateTime signalledAt = wholeSecondNow();
     endWith(SIGHUP);
     QVERIFY2(uploads().size() > uploadsBefore, "no upload after SIGHUP");
-    const nlohmann::json last = uploads().back();
-    QCOMPARE(identifierOf(sessionsOf(last).back()), spotifyIdentifier);
-    QVERIFY(sessionTime(last, sessionsOf(last).back(), "end_time") >= signalledAt);
-    QVERIFY2(finalUploadLine().endsWith(QLatin1String("sent.")), qPrintable(finalUploadLine()));
-    QCOMPARE(service_->takeViolations(), QStringList());
+    checkFinalUploadEndedSpotifyAt(signalledAt);
 }
 
 // The quit comes while an upload waits for its slow reply: it lets that upload finish, then sends the sessions it
@@ -358,14 +356,8 @@ void ApplicationEndToEndTest::quitDuringADelayedUploadSendsTheSessionsEndedAtThe
     QTRY_VERIFY_WITH_TIMEOUT(uploads().size() > uploadsBefore, patience);
     const QDateTime signalledAt = wholeSecondNow();
     endWith(SIGTERM);
-
-    const std::vector<nlohmann::json> all = uploads();
-    QVERIFY2(all.size() >= uploadsBefore + 2, "no final upload after the delayed one");
-    const nlohmann::json& last = all.back();
-    QCOMPARE(identifierOf(sessionsOf(last).back()), spotifyIdentifier);
-    QVERIFY(sessionTime(last, sessionsOf(last).back(), "end_time") >= signalledAt);
-    QVERIFY2(finalUploadLine().endsWith(QLatin1String("sent.")), qPrintable(finalUploadLine()));
-    QCOMPARE(service_->takeViolations(), QStringList());
+    QVERIFY2(uploads().size() >= uploadsBefore + 2, "no final upload after the delayed one");
+    checkFinalUploadEndedSpotifyAt(signalledAt);
 }
 
 // The final upload hangs: the quit gives up at its bound instead of the request's minute, and says so.
@@ -435,6 +427,14 @@ void ApplicationEndToEndTest::logOutUnderWayAtTheQuitIsCompleted() {
     QVERIFY(!settings.contains(QStringLiteral("UserName")));
     QVERIFY(!keyringHoldsTokens());
     isSignedIn_ = false;
+    QCOMPARE(service_->takeViolations(), QStringList());
+}
+
+void ApplicationEndToEndTest::checkFinalUploadEndedSpotifyAt(const QDateTime& signalledAt) {
+    const nlohmann::json last = uploads().back();
+    QCOMPARE(identifierOf(sessionsOf(last).back()), spotifyIdentifier);
+    QVERIFY(sessionTime(last, sessionsOf(last).back(), "end_time") >= signalledAt);
+    QVERIFY2(finalUploadLine().endsWith(QLatin1String("sent.")), qPrintable(finalUploadLine()));
     QCOMPARE(service_->takeViolations(), QStringList());
 }
 
