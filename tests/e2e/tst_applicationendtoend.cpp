@@ -488,7 +488,8 @@ bool ApplicationEndToEndTest::keyringHoldsTokens() {
 }
 
 void ApplicationEndToEndTest::delayUploads(int delayMs, int times) {
-    service_->scriptReply({{"path", uploadPath}, {"status", 200}, {"body", "{}"}, {"delay_ms", delayMs}, {"times", times}});
+    service_->scriptReply(
+        {{"path", uploadPath}, {"status", 200}, {"body", "{}"}, {"delay_ms", delayMs}, {"times", times}});
 }
 
 std::vector<nlohmann::json> ApplicationEndToEndTest::uploads() {

@@ -17,8 +17,9 @@ namespace tarnwell::testing {
 inline const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 inline const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 
-// logind's manager as far as the monitors use it: it hands out inhibitors and its test announces sleep and shutdown. Each inhibitor is the write end of a pipe whose read end
-// the fake keeps, so the test sees the moment the client closes its last copy.
+// logind's manager as far as the monitors use it: it hands out inhibitors, and the tests announce sleep and shutdown
+// in its name. Each inhibitor is the write end of a pipe whose read end the fake keeps, so the test sees the moment
+// the client closes its last copy.
 class FakeLogind : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")

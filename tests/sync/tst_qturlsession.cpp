@@ -260,7 +260,8 @@ void TestQtURLSession::connectionRefusedIsATransportError() {
 // Requests waiting for slow replies end before cancelAllTasks() returns, as cancelled; the session goes on.
 void TestQtURLSession::cancelAllTasksEndsEveryRequestAtOnce() {
     service_->scriptReply({{"path", "/slow"}, {"status", 200}, {"delay_ms", 60000}, {"times", 2}});
-    auto reading = session_->data(URLRequest{.url = service_->url(QStringLiteral("/slow")), .httpMethod = "GET"}, guard_);
+    auto reading =
+        session_->data(URLRequest{.url = service_->url(QStringLiteral("/slow")), .httpMethod = "GET"}, guard_);
     auto uploading = session_->upload(post(service_->url(QStringLiteral("/slow"))), "{}", guard_);
     QTRY_COMPARE(service_->requests().size(), std::size_t(2));
 
