@@ -257,12 +257,14 @@ private slots:
             QCoreApplication::processEvents(); // the fetch takes the reply and hands the list to a worker
         }
 
+        const std::size_t sentWhileTheStoreLived = fixture.session->sent.size();
         store.reset();
         QThreadPool::globalInstance()->waitForDone();
-        if (stage == QLatin1String("reply"))
+        // A cache read that finished at once has already sent the request.
+        while (fixture.session->waiting() > 0)
             fixture.session->completeNext();
         QTRY_VERIFY(finished);
-        QCOMPARE(fixture.session->sent.size(), std::size_t(stage == QLatin1String("cache") ? 0 : 1));
+        QCOMPARE(fixture.session->sent.size(), sentWhileTheStoreLived);
     }
 
 
