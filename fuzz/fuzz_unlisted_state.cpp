@@ -50,6 +50,8 @@ public:
         ++requests;
         co_return refusal();
     }
+    // Nothing is ever under way: every request is answered at once.
+    void cancelAllTasks() override {}
 
 private:
     static URLSessionResult refusal() {

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/dbus/LogindDelayInhibitor.h"
 #include "tracking/services/NotificationCenter.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusUnixFileDescriptor>
 #include <QObject>
 
 namespace tarnwell {
@@ -22,16 +21,10 @@ public:
 
 private slots:
     void prepareForSleep(bool starting);
-    void inhibitorTaken(const QDBusMessage& reply);
-    void inhibitorRefused(const QDBusError& error);
 
 private:
-    void takeInhibitor();
-
-    QDBusConnection bus_;
     NotificationCenter& workspaceCenter_;
-    // Closing the last copy of the descriptor releases the inhibitor.
-    QDBusUnixFileDescriptor inhibitor_;
+    LogindDelayInhibitor inhibitor_;
 };
 
 } // namespace tarnwell

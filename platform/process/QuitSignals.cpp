@@ -49,13 +49,12 @@ std::unique_ptr<QuitSignals> QuitSignals::install() {
     }
     std::unique_ptr<QuitSignals> quitSignals(new QuitSignals(fds[0], fds[1]));
     signalWriteFd.store(fds[1]);
-    if (!installHandler(SIGTERM, &quitSignals->previousTerminate_)) {
+    for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
+        if (installHandler(handledSignals[i], &quitSignals->previousHandling_[i]))
+            continue;
         qWarning("No handler for the quit signals: %s", qPrintable(qt_error_string(errno)));
-        return nullptr;
-    }
-    if (!installHandler(SIGINT, &quitSignals->previousInterrupt_)) {
-        qWarning("No handler for the quit signals: %s", qPrintable(qt_error_string(errno)));
-        ::sigaction(SIGTERM, &quitSignals->previousTerminate_, nullptr);
+        while (i-- > 0)
+            ::sigaction(handledSignals[i], &quitSignals->previousHandling_[i], nullptr);
         return nullptr;
     }
     quitSignals->hasReplacedHandlers_ = true;
@@ -68,10 +67,9 @@ QuitSignals::QuitSignals(int readFd, int writeFd)
 }
 
 QuitSignals::~QuitSignals() {
-    if (hasReplacedHandlers_) {
-        ::sigaction(SIGTERM, &previousTerminate_, nullptr);
-        ::sigaction(SIGINT, &previousInterrupt_, nullptr);
-    }
+    if (hasReplacedHandlers_)
+        for (std::size_t i = 0; i < std::size(handledSignals); ++i)
+            ::sigaction(handledSignals[i], &previousHandling_[i], nullptr);
     signalWriteFd.store(-1);
     notifier_.reset();
     ::close(readFd_);

@@ -3,16 +3,17 @@
 #include <QObject>
 
 #include <csignal>
+#include <iterator>
 #include <memory>
 
 class QSocketNotifier;
 
 namespace tarnwell {
 
-// SIGTERM and SIGINT (the session ending, Ctrl+C in a terminal) as a Qt signal on the main thread, so that the
-// application quits through its event loop instead of dying in the middle of its work. The handler only writes the
-// signal's number into a socket pair that the event loop reads. Nothing is blocked with sigprocmask: children started
-// later would inherit the mask. One per process; made and destroyed on the main thread.
+// SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C in a terminal, the terminal closed) as a Qt signal on the
+// main thread, so that the application quits through its event loop instead of dying in the middle of its work. The
+// handler only writes the signal's number into a socket pair that the event loop reads. Nothing is blocked with
+// sigprocmask: children started later would inherit the mask. One per process; made and destroyed on the main thread.
 class QuitSignals final : public QObject {
     Q_OBJECT
 
@@ -41,9 +42,9 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     // Whether the handlers below are ours to put back: false when install failed half-way.
     bool hasReplacedHandlers_ = false;
-    // The handling of SIGTERM and SIGINT before install, put back on destruction.
-    struct sigaction previousTerminate_ {};
-    struct sigaction previousInterrupt_ {};
+    // The signals handled, and their handling before install, put back on destruction.
+    static constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction previousHandling_[std::size(handledSignals)]{};
 };
 
 } // namespace tarnwell

@@ -79,15 +79,19 @@ QCoro::Task<APIUploadResult> SessionBatchAPIDispatcher::send(RequestBuilder make
     std::optional<URLRequest> request = (this->*makeRequest)();
     if (!request)
         co_return APIFailureReason{APIFailureReason::notAuthenticated};
+    // A dispatcher dropped while its request was out answers like a request that got no reply.
+    const LifetimeGuard::Watch alive = lifetime_.watch();
     QCoro::Task<URLSessionResult> attempt = sendRequest(std::move(*request));
     URLSessionResult reply = co_await std::move(attempt);
-    if (reply.error)
+    if (!alive || reply.error)
         co_return APIFailureReason{APIFailureReason::networkUnavailable};
 
     if (hasStatus(reply, 401)) {
         // Whatever the refresh achieved shows in the token the rebuilt request carries.
         QCoro::Task<RefreshResult> refresh = refreshTokenController_.refreshToken();
         [[maybe_unused]] const RefreshResult ignored = co_await std::move(refresh);
+        if (!alive)
+            co_return APIFailureReason{APIFailureReason::networkUnavailable};
         // A sign-out or another sign-in came meanwhile: the request (an upload's sessions above all) belongs to the
         // account that signed out, and must not go out with whoever holds the token now.
         if (authController_->tokenGeneration() != generation)
@@ -97,7 +101,7 @@ QCoro::Task<APIUploadResult> SessionBatchAPIDispatcher::send(RequestBuilder make
             co_return APIFailureReason{APIFailureReason::notAuthenticated};
         QCoro::Task<URLSessionResult> retry = sendRequest(std::move(*request));
         reply = co_await std::move(retry);
-        if (reply.error)
+        if (!alive || reply.error)
             co_return APIFailureReason{APIFailureReason::networkUnavailable};
         if (hasStatus(reply, 401))
             co_return APIFailureReason{APIFailureReason::notAuthenticated};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/LifetimeGuard.h"
 #include "sync/activity/SessionBatchAPIDispatcherProtocol.h"
 #include "sync/auth/RefreshTokenController.h"
 #include "sync/network/ProductionErrorLogger.h"
@@ -53,6 +54,8 @@ private:
     Clock now_;
     std::function<QTimeZone()> timeZoneProvider_;
     std::shared_ptr<ErrorLoggerProtocol> errorLogger_;
+    // A request whose reply comes after the dispatcher was dropped ends there.
+    LifetimeGuard lifetime_;
 };
 
 } // namespace tarnwell

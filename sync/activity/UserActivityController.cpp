@@ -69,7 +69,7 @@ void UserActivityController::stopTracking() {
     emptySessionBatch();
 }
 
-QCoro::Task<void> UserActivityController::stopTrackingAndFlush() {
+QCoro::Task<UploadOutcome> UserActivityController::stopTrackingAndFlush() {
     const auto self = shared_from_this();
     SessionBatchController& batchController = *sessionBatchController_;
     batchController.idleTimeController().endSessionsAfterTimerGap(batchController);
@@ -78,8 +78,14 @@ QCoro::Task<void> UserActivityController::stopTrackingAndFlush() {
         appSessionController->endAppSession(at);
     batchController.musicPlaybackTracker().closeAllSessions(at);
     auto uploading = uploadActivity();
-    co_await std::move(uploading); // a failed final upload loses what it could not send
+    const UploadOutcome outcome = co_await std::move(uploading); // a failed final upload loses what it could not send
     stopTracking();
+    co_return outcome;
+}
+
+void UserActivityController::cancelRequests() {
+    areRequestsCancelled_ = true;
+    urlSession_->cancelAllTasks();
 }
 
 void UserActivityController::scheduleUploadTimer() {
@@ -98,15 +104,19 @@ QCoro::Task<void> UserActivityController::uploadTimerFired() {
     auto refreshing = approvedListStore_->refreshIfNeeded();
     co_await std::move(refreshing);
     auto uploading = uploadActivity();
-    if (co_await std::move(uploading))
+    const UploadOutcome outcome = co_await std::move(uploading);
+    if (outcome.kind == UploadOutcome::Kind::encodingFailed)
         countFailure(APIFailureReason::withMessage(QStringLiteral("Data processing error")));
 }
 
-QCoro::Task<std::optional<BatchEncodingError>> UserActivityController::uploadActivity() {
+QCoro::Task<UploadOutcome> UserActivityController::uploadActivity() {
     if (isUploadInFlight_)
-        co_return std::nullopt;
+        co_return UploadOutcome{.kind = UploadOutcome::Kind::skippedInFlight, .sessionCount = sessionCount()};
     const auto self = shared_from_this();
-    const ScopedFlag inFlight(isUploadInFlight_); // single-flight for the whole upload
+    const ScopedFlag inFlight(isUploadInFlight_, lifetime_.watch()); // single-flight for the whole upload
+    const PendingWork::Hold pending(pendingWork_);
+    if (areRequestsCancelled_)
+        co_return UploadOutcome{.kind = UploadOutcome::Kind::cancelled, .sessionCount = sessionCount()};
 
     SessionBatchController& batchController = *sessionBatchController_;
     if (!batchController.hasSessions()) {
@@ -114,7 +124,7 @@ QCoro::Task<std::optional<BatchEncodingError>> UserActivityController::uploadAct
             auto refreshing = refreshActivitySummary();
             co_await std::move(refreshing);
         }
-        co_return std::nullopt;
+        co_return UploadOutcome{.kind = UploadOutcome::Kind::nothingToSend};
     }
     batchController.idleTimeController().endSessionsAfterTimerGap(batchController);
     const EndTimeSnapshot snapshot = batchController.snapshotClosedEndTimes();
@@ -123,8 +133,8 @@ QCoro::Task<std::optional<BatchEncodingError>> UserActivityController::uploadAct
     QByteArray body;
     try {
         body = encodeSessionBatch();
-    } catch (const std::exception& error) {
-        co_return BatchEncodingError{QString::fromUtf8(error.what())};
+    } catch (const std::exception&) {
+        co_return UploadOutcome{.kind = UploadOutcome::Kind::encodingFailed, .sessionCount = sessionCount()};
     }
 
     auto uploading = apiDispatcher_->uploadSessionBatch(std::move(body), urlSession_);
@@ -140,11 +150,13 @@ QCoro::Task<std::optional<BatchEncodingError>> UserActivityController::uploadAct
         }
         auto handling = handleUploadFailure(*reason);
         co_await std::move(handling);
-        co_return std::nullopt;
+        co_return UploadOutcome{.kind = UploadOutcome::Kind::failed, .sessionCount = sessionCount(), .reason = *reason};
     }
 
     // Delivered sessions leave the batch whatever happened meanwhile; the snapshot keeps those that changed.
+    const int sessionsBefore = sessionCount();
     const std::vector<TrackedTime> sent = batchController.removeSentSessions(snapshot);
+    const int sentCount = sessionsBefore - sessionCount();
     if (trackingRun_ == runAtStart)
         applyReply(std::get<ApiActivityUploadResponseData>(result));
     unlistedTimeReporter_->record(sent);
@@ -152,7 +164,7 @@ QCoro::Task<std::optional<BatchEncodingError>> UserActivityController::uploadAct
         reportDroppedSessions(droppedSessionsThisOutage_, true);
         droppedSessionsThisOutage_ = 0;
     }
-    co_return std::nullopt;
+    co_return UploadOutcome{.kind = UploadOutcome::Kind::sent, .sessionCount = sentCount};
 }
 
 QByteArray UserActivityController::encodeSessionBatch() {
@@ -170,6 +182,8 @@ QByteArray UserActivityController::encodeSessionBatch() {
 }
 
 QCoro::Task<bool> UserActivityController::refreshActivitySummary() {
+    if (areRequestsCancelled_)
+        co_return false;
     const auto self = shared_from_this();
     const int runAtStart = trackingRun_;
     auto fetching = apiDispatcher_->fetchActivitySummary(urlSession_);
@@ -188,6 +202,7 @@ QCoro::Task<bool> UserActivityController::refreshActivitySummary() {
 QCoro::Task<void> UserActivityController::handleUploadFailure(APIFailureReason reason) {
     const auto self = shared_from_this();
     if (reason.reasonCase == APIFailureReason::notAuthenticated && statsStore_.authFailureWindowExpired()) {
+        const PendingWork::Hold signingOut(pendingWork_);
         auto flushing = stopTrackingAndFlush();
         co_await std::move(flushing);
         statsStore_.reset();
@@ -201,6 +216,11 @@ void UserActivityController::emptySessionBatch() {
     SessionBatchProtocol& batch = sessionBatchController_->sessionBatch();
     batch.appSessions().clear();
     batch.musicSessions().clear();
+}
+
+int UserActivityController::sessionCount() const {
+    const SessionBatchProtocol& batch = sessionBatchController_->sessionBatch();
+    return int(batch.appSessions().size() + batch.musicSessions().size());
 }
 
 void UserActivityController::applyReply(const ApiActivityUploadResponseData& reply) {

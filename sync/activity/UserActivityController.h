@@ -1,6 +1,8 @@
 #pragma once
 
+#include "sync/LifetimeGuard.h"
 #include "sync/activity/ActivityStatsStore.h"
+#include "sync/activity/PendingWork.h"
 #include "sync/activity/SessionBatchAPIDispatcherProtocol.h"
 #include "sync/activity/UserActivityControllerProtocol.h"
 #include "sync/approvedlist/ApprovedListStore.h"
@@ -16,11 +18,6 @@
 namespace tarnwell {
 
 class UserDefaults;
-
-// Why a session batch could not be turned into an upload body.
-struct BatchEncodingError {
-    QString message;
-};
 
 // The main loop of the application: starts and stops tracking as one unit, uploads the session batch on a
 // repeating timer, hands what was delivered to the unlisted-time reporter, applies the service's replies to the
@@ -57,16 +54,18 @@ public:
     ActivityStatsStore& statsStore() override { return statsStore_; }
     AutomationPermissionStore& automationPermissionStore() override { return automationPermissionStore_; }
     AuthControllerProtocol& authController() override { return *authController_; }
+    PendingWork& pendingWork() override { return pendingWork_; }
     QList<ApprovedList::SensitiveCategory> selectableSensitiveCategories() const override;
 
     void startTracking() override;
     void stopTracking();
-    QCoro::Task<void> stopTrackingAndFlush() override;
+    QCoro::Task<UploadOutcome> stopTrackingAndFlush() override;
+    void cancelRequests() override;
     QCoro::Task<bool> refreshActivitySummary() override;
 
     void scheduleUploadTimer();
-    // Sends the batch unless an upload is in flight. Fails only when the batch cannot be encoded.
-    QCoro::Task<std::optional<BatchEncodingError>> uploadActivity();
+    // Sends the batch unless an upload is in flight.
+    QCoro::Task<UploadOutcome> uploadActivity();
     // The upload body; throws the encoder's error.
     QByteArray encodeSessionBatch();
     QCoro::Task<void> handleUploadFailure(APIFailureReason reason);
@@ -79,6 +78,8 @@ public:
 private:
     QCoro::Task<void> uploadTimerFired();
     void emptySessionBatch();
+    // The application and music sessions in the batch.
+    int sessionCount() const;
     void applyReply(const ApiActivityUploadResponseData& reply);
     void reportDroppedSessions(int droppedCount, bool isFinalTally);
     // Counts a failure; from the second in a row the connection state shows it.
@@ -103,6 +104,12 @@ private:
     AutomationPermissionStore& automationPermissionStore_;
     std::shared_ptr<ApprovedListStoreProtocol> approvedListStore_;
     std::shared_ptr<UnlistedTimeReporterProtocol> unlistedTimeReporter_;
+    // Held by each upload and by the automatic sign-out while they run.
+    PendingWork pendingWork_;
+    // Set by cancelRequests(): the program is ending.
+    bool areRequestsCancelled_ = false;
+    // Watched by the in-flight flag, which an upload lowers on its way out.
+    LifetimeGuard lifetime_;
 };
 
 } // namespace tarnwell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/activity/UploadOutcome.h"
 #include "sync/approvedlist/ApprovedList.h"
 
 #include <QCoroTask>
@@ -9,6 +10,7 @@ namespace tarnwell {
 class ActivityStatsStore;
 class AuthControllerProtocol;
 class AutomationPermissionStore;
+class PendingWork;
 
 // The tracking coordinator as the sign-in and the interface see it.
 class UserActivityControllerProtocol {
@@ -18,12 +20,18 @@ public:
     virtual ActivityStatsStore& statsStore() = 0;
     virtual AutomationPermissionStore& automationPermissionStore() = 0;
     virtual AuthControllerProtocol& authController() = 0;
+    // The uploads in flight and the sign-outs under way, which the quit lets finish before its final upload.
+    virtual PendingWork& pendingWork() = 0;
     // The sensitive categories of the category list in memory that the user may opt into; empty without a list.
     virtual QList<ApprovedList::SensitiveCategory> selectableSensitiveCategories() const = 0;
 
     virtual void startTracking() = 0;
-    // Ends the open sessions, makes one last upload (its failure is dropped) and stops tracking.
-    virtual QCoro::Task<void> stopTrackingAndFlush() = 0;
+    // Ends the open sessions, makes one last upload (its failure is dropped) and stops tracking; answers what that
+    // upload did.
+    virtual QCoro::Task<UploadOutcome> stopTrackingAndFlush() = 0;
+    // For the end of the program: every request under way ends at once as failed, and no new one is sent; an upload
+    // then keeps its sessions unsent and answers that it was cancelled. For good.
+    virtual void cancelRequests() = 0;
     // Fetches the activity summary; true when its reply was applied.
     virtual QCoro::Task<bool> refreshActivitySummary() = 0;
 };

@@ -59,14 +59,19 @@ bool ApprovedListStore::isDue() const {
 QCoro::Task<void> ApprovedListStore::refreshIfNeeded() {
     if (isRefreshing_ || !isDue())
         co_return;
-    const ScopedFlag refreshing(isRefreshing_);
+    const LifetimeGuard::Watch alive = lifetime_.watch();
+    const ScopedFlag refreshing(isRefreshing_, alive);
     if (!hasLoadedCache_) {
         hasLoadedCache_ = true;
         auto loading = loadCache();
         co_await std::move(loading);
+        if (!alive)
+            co_return;
     }
     auto fetching = fetch();
     const bool fetched = co_await std::move(fetching);
+    if (!alive)
+        co_return;
     if (fetched)
         nextRefreshAt_ = dependencies_.now().addSecs(refreshPeriodSeconds);
     else if (current_)
@@ -81,9 +86,10 @@ QCoro::Task<void> ApprovedListStore::refreshIfNeeded() {
 QCoro::Task<void> ApprovedListStore::loadCache() {
     if (!dependencies_.filePath)
         co_return;
+    const LifetimeGuard::Watch alive = lifetime_.watch();
     auto reading = QtConcurrent::run(readCache, *dependencies_.filePath);
     auto cached = co_await reading;
-    if (cached) {
+    if (alive && cached) {
         current_ = std::move(cached->first);
         etag_ = std::move(cached->second);
     }
@@ -96,9 +102,10 @@ QCoro::Task<bool> ApprovedListStore::fetch() {
                        .maximumReplyBytes = replyLimits::categoryList};
     if (etag_)
         request.addHeader("If-None-Match", etag_->toUtf8());
+    const LifetimeGuard::Watch alive = lifetime_.watch();
     auto sending = dependencies_.urlSession->data(std::move(request), dependencies_.redirectGuard);
     const URLSessionResult result = co_await std::move(sending);
-    if (result.error || !result.response || !result.response->statusCode)
+    if (!alive || result.error || !result.response || !result.response->statusCode)
         co_return false;
 
     const int status = *result.response->statusCode;
@@ -113,7 +120,7 @@ QCoro::Task<bool> ApprovedListStore::fetch() {
 
     auto decoding = QtConcurrent::run(decodedList, result);
     auto list = co_await decoding;
-    if (!list)
+    if (!alive || !list)
         co_return false;
     current_ = std::move(list);
     const auto etag = result.response->header("ETag");

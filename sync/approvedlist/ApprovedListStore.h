@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/LifetimeGuard.h"
 #include "sync/approvedlist/ApprovedList.h"
 #include "sync/network/URLSessionProtocol.h"
 #include "tracking/services/Clock.h"
@@ -59,6 +60,8 @@ private:
     // fetch.
     bool isRefreshing_ = false;
     bool hasLoadedCache_ = false;
+    // A refresh resumed after the store was dropped (by a reply, a decoded list, a written file) ends there.
+    LifetimeGuard lifetime_;
 };
 
 } // namespace tarnwell

@@ -107,6 +107,7 @@ std::optional<QString> AuthController::accessToken() {
 QCoro::Task<LogInResult> AuthController::logIn(QString username, QString password,
                                                UserActivityControllerProtocol& userActivityController) {
     const quint64 generation = ++tokenGeneration_;
+    const LifetimeGuard::Watch alive = lifetime_.watch();
     // Built here rather than kept, so the password does not outlive the request.
     const AuthRequest body{
         .username = username, .password = password, .clientId = clientId_, .clientSecret = clientSecret_};
@@ -114,9 +115,9 @@ QCoro::Task<LogInResult> AuthController::logIn(QString username, QString passwor
     QCoro::Task<URLSessionResult> sending =
         awaitUploadTask(*urlSession_, tokenEndpointRequest(loginURL_), body.encode(), CrossHostRedirectGuard::shared());
     const URLSessionResult reply = co_await std::move(sending);
-    // A sign-out or a newer sign-in came meanwhile: this reply's tokens belong to no current sign-in. It ends like
-    // a cancelled request.
-    if (generation != tokenGeneration_)
+    // A sign-out or a newer sign-in came meanwhile, or the controller was dropped: this reply's tokens belong to no
+    // current sign-in. It ends like a cancelled request.
+    if (!alive || generation != tokenGeneration_)
         co_return AuthenticationError(AuthenticationError::networkConnectionFailure);
 
     LogInResult result = handleLoginResponse(reply);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/LifetimeGuard.h"
 #include "sync/auth/AuthControllerProtocol.h"
 #include "sync/auth/KeychainHelperProtocol.h"
 #include "sync/network/URLSessionProtocol.h"
@@ -64,6 +65,8 @@ private:
     QString clientSecret_;
     UserDefaults& defaults_;
     quint64 tokenGeneration_ = 0;
+    // A sign-in whose reply comes after the controller was dropped ends there.
+    LifetimeGuard lifetime_;
 };
 
 } // namespace tarnwell

@@ -20,11 +20,15 @@ QCoro::Task<RefreshResult> RefreshTokenController::refreshToken() {
     const std::optional<QByteArray> body = encodeRefreshBody();
     if (!body)
         co_return AuthenticationError(AuthenticationError::encodeRefreshToken);
+    const LifetimeGuard::Watch alive = lifetime_.watch();
     // Made before the co_await: g++ 12 mishandles temporaries with destructors inside a co_await expression.
     QCoro::Task<URLSessionResult> sending =
         awaitUploadTask(*authController_->urlSession(), tokenEndpointRequest(refreshTokenURL_), *body,
                         CrossHostRedirectGuard::shared());
     const URLSessionResult reply = co_await std::move(sending);
+    // A refresher dropped meanwhile stores nothing: the reply ends like one that never came.
+    if (!alive)
+        co_return AuthenticationError(AuthenticationError::networkConnectionFailure);
     co_return handleRefreshResponse(reply, generation);
 }
 

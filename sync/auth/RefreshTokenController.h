@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/DecodingError.h"
+#include "sync/LifetimeGuard.h"
 #include "sync/network/URLSessionResult.h"
 #include "tracking/configuration/Configuration.h"
 #include "tracking/errors/AuthenticationError.h"
@@ -39,6 +40,8 @@ private:
     std::shared_ptr<AuthController> authController_;
     QString clientId_;
     QString clientSecret_;
+    // A refresh whose reply comes after the refresher was dropped ends there.
+    LifetimeGuard lifetime_;
 };
 
 } // namespace tarnwell

@@ -5,6 +5,7 @@
 #include <QCoroNetworkReply>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QPointer>
 
 #include <algorithm>
 #include <memory>
@@ -207,6 +208,17 @@ std::unique_ptr<URLSessionTaskProtocol> QtURLSession::uploadTask(URLRequest requ
 
 QCoro::Task<URLSessionResult> QtURLSession::data(URLRequest request, std::shared_ptr<CrossHostRedirectGuard> delegate) {
     return send(withAdditionalHeaders(std::move(request)), std::nullopt, std::move(delegate));
+}
+
+void QtURLSession::cancelAllTasks() {
+    // Every reply is a child of the manager until it is deleted. An abort finishes its reply at once, and the request
+    // waiting for it runs on from inside abort(): it may delete other replies later, never during this loop.
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply* reply : manager_.findChildren<QNetworkReply*>())
+        replies.append(reply);
+    for (const QPointer<QNetworkReply>& reply : replies)
+        if (reply && reply->isRunning())
+            reply->abort();
 }
 
 QCoro::Task<URLSessionResult> QtURLSession::send(URLRequest request, std::optional<QByteArray> body,

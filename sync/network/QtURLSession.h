@@ -27,6 +27,7 @@ public:
                                                        std::shared_ptr<CrossHostRedirectGuard> delegate,
                                                        CompletionHandler completionHandler) override;
     QCoro::Task<URLSessionResult> data(URLRequest request, std::shared_ptr<CrossHostRedirectGuard> delegate) override;
+    void cancelAllTasks() override;
 
     // The method of the request that would follow a redirect with this status: 307 and 308 keep the method, the
     // others turn everything but HEAD into GET. The guard refuses a hop that changes the method.

@@ -38,6 +38,9 @@ public:
                                                                CompletionHandler completionHandler) = 0;
     virtual QCoro::Task<URLSessionResult> data(URLRequest request,
                                                std::shared_ptr<CrossHostRedirectGuard> delegate) = 0;
+    // Ends every request of this session under way at once, each with a transport error (cancelled), before this
+    // returns; requests sent later go out as usual.
+    virtual void cancelAllTasks() = 0;
 };
 
 } // namespace tarnwell

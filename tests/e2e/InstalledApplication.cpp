@@ -34,14 +34,15 @@ QString InstalledApplication::make(const nlohmann::json& infoValues) {
     return {};
 }
 
-void InstalledApplication::start(QProcess& process, Accessibility accessibility) const {
+void InstalledApplication::start(QProcess& process, Accessibility accessibility,
+                                 QProcess::ProcessChannelMode channels) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Qt publishes a Qt Quick window over AT-SPI only when asked to (no screen reader runs here).
     if (accessibility == Accessibility::published)
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
-    startTiedToTest(process, executable());
+    startTiedToTest(process, executable(), {}, channels);
 }
 
 } // namespace tarnwell::testing

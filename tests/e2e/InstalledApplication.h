@@ -21,8 +21,10 @@ public:
     const QString& error() const { return error_; }
     QString executable() const { return prefix_.filePath(QStringLiteral("bin/tarnwell")); }
 
-    // Starts the program on the test's display; it ends with the test.
-    void start(QProcess& process, Accessibility accessibility = Accessibility::published) const;
+    // Starts the program on the test's display; it ends with the test. Its output goes with the test's, unless
+    // `channels` lets the test read its standard error.
+    void start(QProcess& process, Accessibility accessibility = Accessibility::published,
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) const;
 
 private:
     QString make(const nlohmann::json& infoValues);

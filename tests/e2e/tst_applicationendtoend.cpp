@@ -8,7 +8,11 @@
 #include "tests/platform/X11WindowProcess.h"
 #include "tests/support/FakeServiceProcess.h"
 
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeZone>
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 using namespace tarnwell;
 using namespace tarnwell::testing;
@@ -69,6 +74,19 @@ bool activate(const X11WindowProcess& window) {
     return DesktopUser::activate(window.id());
 }
 
+// Whether the signal is pending for the process (sent, not yet delivered), as /proc tells.
+bool isPending(qint64 pid, int signalNumber) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const quint64 bit = quint64(1) << (signalNumber - 1);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+            if (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit)
+                return true;
+    return false;
+}
+
 } // namespace
 
 // The application as a user meets it: the built `tarnwell` program, installed into a private prefix whose Info.json
@@ -90,8 +108,26 @@ private slots:
     void uploadsTheFrontmostApplicationsWithTheUnlistedOneMasked();
     void secondLaunchShowsTheRunningWindowAndEnds();
     void terminationMakesAFinalUploadAndExitsNormally();
+    void hangUpMakesTheFinalUploadLikeTermination();
+    void quitDuringADelayedUploadSendsTheSessionsEndedAtTheQuit();
+    void quitWhileUploadsHangEndsWithinItsBound();
+    void secondTerminationSignalEndsTheQuitAtOnce();
+    void logOutUnderWayAtTheQuitIsCompleted();
 
 private:
+    // Starts the program again (signed in since the first step), its standard error read by the test, and waits for
+    // its first upload. Ends a run a failed step left behind, and withdraws the replies it scripted.
+    void restart();
+    // Sends the signal and waits until the program has ended normally with 0; the time it took.
+    qint64 endWith(int signalNumber);
+    // The line the program printed at its end about its final upload; empty when there is none.
+    QString finalUploadLine();
+    // Whether the keyring holds any item of the application's tokens.
+    static bool keyringHoldsTokens();
+    // The last upload carries the Spotify session, ended at the signal or later, and the program said it was sent.
+    void checkFinalUploadEndedSpotifyAt(const QDateTime& signalledAt);
+    // Scripts the next `times` uploads to be answered after `delayMs` only.
+    void delayUploads(int delayMs, int times);
     // The bodies of the activity uploads the service received, oldest first.
     std::vector<nlohmann::json> uploads();
     std::vector<nlohmann::json> requestsTo(const char* path);
@@ -110,6 +146,8 @@ private:
     bool isSignedIn_ = false;
     // Whether the steps before the sign-in left the window open.
     bool isWindowOpen_ = false;
+    // Standard error of the latest run that restart() began, as far as read.
+    QByteArray errorOutput_;
 };
 
 void ApplicationEndToEndTest::initTestCase() {
@@ -355,6 +393,171 @@ void ApplicationEndToEndTest::terminationMakesAFinalUploadAndExitsNormally() {
     QVERIFY(end.isValid());
     QVERIFY2(end >= signalledAt, qPrintable(end.toString(Qt::ISODate) + " is before the signal"));
     QCOMPARE(service_->takeViolations(), QStringList());
+}
+
+// SIGHUP (the terminal closed, the session's scope stopped) ends the program through the same quit: the final upload
+// carries the Spotify session ended at the signal.
+void ApplicationEndToEndTest::hangUpMakesTheFinalUploadLikeTermination() {
+    if (!isSignedIn_)
+        QSKIP("needs the account signed in by the first step");
+    QVERIFY(activate(*spotify_));
+    restart();
+    if (QTest::currentTestFailed())
+        return;
+    const std::size_t uploadsBefore = uploads().size();
+    const QDateTime signalledAt = wholeSecondNow();
+    endWith(SIGHUP);
+    QVERIFY2(uploads().size() > uploadsBefore, "no upload after SIGHUP");
+    checkFinalUploadEndedSpotifyAt(signalledAt);
+}
+
+// The quit comes while an upload waits for its slow reply: it lets that upload finish, then sends the sessions it
+// ended, and the program ends within the bound.
+void ApplicationEndToEndTest::quitDuringADelayedUploadSendsTheSessionsEndedAtTheQuit() {
+    if (!isSignedIn_)
+        QSKIP("needs the account signed in by the first step");
+    restart();
+    if (QTest::currentTestFailed())
+        return;
+    const std::size_t uploadsBefore = uploads().size();
+    delayUploads(2000, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(uploads().size() > uploadsBefore, patience);
+    const QDateTime signalledAt = wholeSecondNow();
+    endWith(SIGTERM);
+    QVERIFY2(uploads().size() >= uploadsBefore + 2, "no final upload after the delayed one");
+    checkFinalUploadEndedSpotifyAt(signalledAt);
+}
+
+// The final upload hangs: the quit gives up at its bound instead of the request's minute, and says so.
+void ApplicationEndToEndTest::quitWhileUploadsHangEndsWithinItsBound() {
+    if (!isSignedIn_)
+        QSKIP("needs the account signed in by the first step");
+    restart();
+    if (QTest::currentTestFailed())
+        return;
+    // Right after an upload: the next one is the quit's own.
+    delayUploads(120000, 100);
+    const qint64 elapsed = endWith(SIGTERM);
+    // Well above the bound, for a loaded machine, and far below the request's own time-out of 60 s.
+    QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed) + " ms"));
+    QVERIFY2(finalUploadLine().startsWith(QLatin1String("Final upload timed out after 4 s")),
+             qPrintable(finalUploadLine()));
+    QCOMPARE(service_->takeViolations(), QStringList());
+}
+
+// A second SIGTERM during the quit (a user who does not want to wait) ends it without waiting for the bound.
+void ApplicationEndToEndTest::secondTerminationSignalEndsTheQuitAtOnce() {
+    if (!isSignedIn_)
+        QSKIP("needs the account signed in by the first step");
+    restart();
+    if (QTest::currentTestFailed())
+        return;
+    const std::size_t uploadsBefore = uploads().size();
+    delayUploads(120000, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(uploads().size() > uploadsBefore, patience);
+    QCOMPARE(::kill(pid_t(application_.processId()), SIGTERM), 0);
+    // A second SIGTERM sent while the first is still pending would merge with it.
+    QTRY_VERIFY_WITH_TIMEOUT(!isPending(application_.processId(), SIGTERM), patience);
+    endWith(SIGTERM);
+    QVERIFY2(finalUploadLine().startsWith(QLatin1String("Final upload stopped by a second quit request")),
+             qPrintable(finalUploadLine()));
+    QCOMPARE(service_->takeViolations(), QStringList());
+}
+
+// "Log Out" is pressed while its final upload waits for a slow reply, and the program is told to end: the sign-out
+// finishes before the program ends, so the next launch finds the user signed out.
+void ApplicationEndToEndTest::logOutUnderWayAtTheQuitIsCompleted() {
+    if (!isSignedIn_)
+        QSKIP("needs the account signed in by the first step");
+    restart();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(keyringHoldsTokens());
+    const std::optional<QRect> icon = desktop_.embeddedIcon(trayer_.processId());
+    QVERIFY(icon);
+    QVERIFY(DesktopUser::click(icon->center()));
+    const std::optional<AccessibleTree::Item> account = user_->waitForItemNamed(QStringLiteral("Log Out or Quit"));
+    QVERIFY2(account, "the main page did not appear");
+    QVERIFY(user_->clickItem(*account));
+    const std::optional<AccessibleTree::Item> logOut = user_->waitForItemNamed(QStringLiteral("Log Out"));
+    QVERIFY2(logOut, "the account menu did not open");
+
+    const std::size_t uploadsBefore = uploads().size();
+    delayUploads(10000, 1);
+    QVERIFY(user_->clickItem(*logOut));
+    QTRY_VERIFY_WITH_TIMEOUT(uploads().size() > uploadsBefore, patience);
+    endWith(SIGTERM);
+
+    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) +
+                                 QStringLiteral("/com.tarnwell.Tarnwell/settings.ini"),
+                             QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("loggedIn")).toString(), QStringLiteral("false"));
+    QVERIFY(!settings.contains(QStringLiteral("UserName")));
+    QVERIFY(!keyringHoldsTokens());
+    isSignedIn_ = false;
+    QCOMPARE(service_->takeViolations(), QStringList());
+}
+
+void ApplicationEndToEndTest::checkFinalUploadEndedSpotifyAt(const QDateTime& signalledAt) {
+    const nlohmann::json last = uploads().back();
+    QCOMPARE(identifierOf(sessionsOf(last).back()), spotifyIdentifier);
+    QVERIFY(sessionTime(last, sessionsOf(last).back(), "end_time") >= signalledAt);
+    QVERIFY2(finalUploadLine().endsWith(QLatin1String("sent.")), qPrintable(finalUploadLine()));
+    QCOMPARE(service_->takeViolations(), QStringList());
+}
+
+void ApplicationEndToEndTest::restart() {
+    stop(application_);
+    service_->withdrawScriptedReplies();
+    errorOutput_.clear();
+    const std::size_t uploadsBefore = uploads().size();
+    installed_->start(application_, InstalledApplication::Accessibility::published, QProcess::ForwardedOutputChannel);
+    QVERIFY2(application_.waitForStarted(patience), qPrintable(application_.errorString()));
+    QTRY_VERIFY2_WITH_TIMEOUT(uploads().size() > uploadsBefore, "no upload after the restart", patience);
+}
+
+qint64 ApplicationEndToEndTest::endWith(int signalNumber) {
+    QElapsedTimer ending;
+    ending.start();
+    [&] {
+        QCOMPARE(::kill(pid_t(application_.processId()), signalNumber), 0);
+        QVERIFY2(application_.waitForFinished(patience), "the application did not end after the signal");
+        QCOMPARE(application_.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(application_.exitCode(), 0);
+    }();
+    return ending.elapsed();
+}
+
+QString ApplicationEndToEndTest::finalUploadLine() {
+    const QByteArray read = application_.readAllStandardError();
+    std::fputs(read.constData(), stderr); // the run's log, for whoever reads the test's
+    errorOutput_ += read;
+    for (const QByteArray& line : errorOutput_.split('\n'))
+        if (line.startsWith("Final upload"))
+            return QString::fromUtf8(line);
+    return {};
+}
+
+bool ApplicationEndToEndTest::keyringHoldsTokens() {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusInterface secrets(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"));
+    for (const char* item : {"pellimoApiAccessToken", "pellimoApiRefreshToken"}) {
+        QMap<QString, QString> attributes{{QStringLiteral("service"), QLatin1String(item)},
+                                          {QStringLiteral("account"), QStringLiteral("pellimo-Development")}};
+        const QDBusMessage found = secrets.call(QStringLiteral("SearchItems"), QVariant::fromValue(attributes));
+        if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2)
+            return true; // a keyring that cannot answer is not known to be empty
+        for (const QVariant& paths : found.arguments())
+            if (!qdbus_cast<QList<QDBusObjectPath>>(paths).isEmpty())
+                return true;
+    }
+    return false;
+}
+
+void ApplicationEndToEndTest::delayUploads(int delayMs, int times) {
+    service_->scriptReply(
+        {{"path", uploadPath}, {"status", 200}, {"body", "{}"}, {"delay_ms", delayMs}, {"times", times}});
 }
 
 std::vector<nlohmann::json> ApplicationEndToEndTest::uploads() {

@@ -1,65 +1,19 @@
 #include "platform/dbus/LogindSleepMonitor.h"
 #include "tests/platform/BusPeer.h"
+#include "tests/platform/FakeLogind.h"
 
-#include <QDBusUnixFileDescriptor>
 #include <QTest>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <memory>
 
 using namespace tarnwell;
 using namespace tarnwell::testing;
 
-namespace {
-
-const QString logindPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-
-} // namespace
-
-// logind's sleep interface as far as the monitor uses it. Each inhibitor is the write end of a pipe whose read end
-// the fake keeps, so the test sees the moment the client closes its last copy.
-class FakeLogind : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-
-public:
-    QList<QStringList> inhibitRequests;
-
-    ~FakeLogind() override {
-        for (const int fd : readEnds_)
-            close(fd);
-    }
-
-    bool isHeld(int index) const {
-        pollfd poller{readEnds_.at(index), POLLIN, 0};
-        return poll(&poller, 1, 0) == 0;
-    }
-
-public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode) {
-        inhibitRequests.append({what, who, why, mode});
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            qFatal("pipe2 failed");
-        readEnds_.append(ends[0]);
-        const QDBusUnixFileDescriptor inhibitor(ends[1]); // keeps a copy of its own
-        close(ends[1]);
-        return inhibitor;
-    }
-
-private:
-    QList<int> readEnds_;
-};
-
 class LogindSleepMonitorTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<FakeLogind> fake;
-    std::unique_ptr<BusPeer> logindPeer;
+    std::unique_ptr<FakeLogindService> logind;
+    FakeLogind* fake = nullptr;
     std::unique_ptr<NotificationCenter> workspace;
     std::unique_ptr<LogindSleepMonitor> monitor;
     int willSleepCount = 0;
@@ -70,10 +24,8 @@ class LogindSleepMonitorTest : public QObject {
 
 private slots:
     void init() {
-        fake = std::make_unique<FakeLogind>();
-        logindPeer = std::make_unique<BusPeer>(QStringLiteral("fake-logind"));
-        QVERIFY(logindPeer->bus().registerObject(logindPath, fake.get(), QDBusConnection::ExportAllSlots));
-        QVERIFY(logindPeer->bus().registerService(QStringLiteral("org.freedesktop.login1")));
+        logind = std::make_unique<FakeLogindService>();
+        fake = &logind->logind;
         willSleepCount = 0;
         workspace = std::make_unique<NotificationCenter>();
         workspace->addObserver(WorkspaceNotification::willSleep, [this](const Notification&) { ++willSleepCount; });
@@ -86,8 +38,7 @@ private slots:
     void cleanup() {
         monitor.reset();
         workspace.reset();
-        logindPeer.reset();
-        fake.reset();
+        logind.reset();
     }
 
     void takesADelayInhibitorForSleep() {
@@ -104,12 +55,12 @@ private slots:
         workspace->addObserver(WorkspaceNotification::willSleep,
                                [&](const Notification&) { heldWhileHandled = fake->isHeld(0); });
 
-        announceSleep(*logindPeer, true);
+        announceSleep(logind->peer, true);
         QTRY_COMPARE_WITH_TIMEOUT(willSleepCount, 1, 2000);
         QVERIFY(heldWhileHandled);
         QTRY_VERIFY_WITH_TIMEOUT(!fake->isHeld(0), 2000);
 
-        announceSleep(*logindPeer, false);
+        announceSleep(logind->peer, false);
         QTRY_COMPARE_WITH_TIMEOUT(fake->inhibitRequests.size(), 2, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(fake->isHeld(1), 2000);
         QCOMPARE(willSleepCount, 1);

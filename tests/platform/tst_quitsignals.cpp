@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <iterator>
 
 using namespace tarnwell;
 
@@ -21,9 +22,9 @@ void previousHandler(int signalNumber) {
 class QuitSignalsTest : public QObject {
     Q_OBJECT
 
+    static constexpr int quitSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
     // The handling this process started with, put back at the end.
-    struct sigaction originalTerminate {};
-    struct sigaction originalInterrupt {};
+    struct sigaction originals[std::size(quitSignalNumbers)]{};
 
 private slots:
     void initTestCase() {
@@ -31,13 +32,13 @@ private slots:
         struct sigaction action {};
         action.sa_handler = previousHandler;
         sigemptyset(&action.sa_mask);
-        QCOMPARE(::sigaction(SIGTERM, &action, &originalTerminate), 0);
-        QCOMPARE(::sigaction(SIGINT, &action, &originalInterrupt), 0);
+        for (std::size_t i = 0; i < std::size(quitSignalNumbers); ++i)
+            QCOMPARE(::sigaction(quitSignalNumbers[i], &action, &originals[i]), 0);
     }
 
     void cleanupTestCase() {
-        ::sigaction(SIGTERM, &originalTerminate, nullptr);
-        ::sigaction(SIGINT, &originalInterrupt, nullptr);
+        for (std::size_t i = 0; i < std::size(quitSignalNumbers); ++i)
+            ::sigaction(quitSignalNumbers[i], &originals[i], nullptr);
     }
 
     void init() { lastPreviousSignal = 0; }
@@ -46,6 +47,7 @@ private slots:
         QTest::addColumn<QList<int>>("raised");
         QTest::newRow("terminate") << QList<int>{SIGTERM};
         QTest::newRow("interrupt") << QList<int>{SIGINT};
+        QTest::newRow("hang-up") << QList<int>{SIGHUP};
         QTest::newRow("several before the event loop runs") << QList<int>{SIGTERM, SIGINT, SIGTERM};
     }
 
@@ -76,6 +78,8 @@ private slots:
         QCOMPARE(lastPreviousSignal, SIGTERM);
         QCOMPARE(::raise(SIGINT), 0);
         QCOMPARE(lastPreviousSignal, SIGINT);
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(lastPreviousSignal, SIGHUP);
     }
 
     void refusesASecondWhileTheFirstLives() {

@@ -48,6 +48,14 @@ void FakeURLSession::answer(const CompletionHandler& deliver) {
     deliver(result);
 }
 
+void FakeURLSession::cancelAllTasks() {
+    ++cancelAllTasksCalls;
+    const URLSessionResult cancelled{
+        .data = {}, .response = {}, .error = TransportError{QNetworkReply::OperationCanceledError, {}}};
+    for (const CompletionHandler& deliver : std::exchange(waiting_, {}))
+        deliver(cancelled);
+}
+
 void FakeURLSession::start(Sent request, CompletionHandler deliver) {
     sent.push_back(std::move(request));
     waiting_.push_back(std::move(deliver));

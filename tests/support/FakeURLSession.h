@@ -23,6 +23,7 @@ public:
 
     std::vector<Sent> sent;
     bool holdsReplies = false;
+    int cancelAllTasksCalls = 0;
 
     void enqueue(URLSessionResult result) { replies_.push_back(std::move(result)); }
     // Answers the oldest waiting request with the next scripted result; a transport failure when none is left.
@@ -38,6 +39,8 @@ public:
                                                        std::shared_ptr<CrossHostRedirectGuard> delegate,
                                                        CompletionHandler completionHandler) override;
     QCoro::Task<URLSessionResult> data(URLRequest request, std::shared_ptr<CrossHostRedirectGuard> delegate) override;
+    // Answers every waiting request with a cancellation, leaving the scripted results for later requests.
+    void cancelAllTasks() override;
 
 private:
     void start(Sent request, CompletionHandler deliver);

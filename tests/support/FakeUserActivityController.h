@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/activity/ActivityStatsStore.h"
+#include "sync/activity/PendingWork.h"
 #include "sync/activity/UserActivityControllerProtocol.h"
 #include "tests/support/Gate.h"
 #include "tracking/web/AutomationPermissionStore.h"
@@ -14,6 +15,10 @@ public:
     int startTrackingCalls = 0;
     int flushCalls = 0;
     int refreshCalls = 0;
+    int cancelRequestsCalls = 0;
+    // What each flush answers.
+    UploadOutcome flushOutcome;
+    PendingWork pending;
     bool refreshResult = false;
     // When set, flushes and refreshes wait until the test opens it.
     Gate* gate = nullptr;
@@ -26,16 +31,19 @@ public:
     ActivityStatsStore& statsStore() override { return stats; }
     AutomationPermissionStore& automationPermissionStore() override { return permissions; }
     AuthControllerProtocol& authController() override { return *auth; }
+    PendingWork& pendingWork() override { return pending; }
     QList<ApprovedList::SensitiveCategory> selectableSensitiveCategories() const override {
         return sensitiveCategories;
     }
 
     void startTracking() override { ++startTrackingCalls; }
-    QCoro::Task<void> stopTrackingAndFlush() override {
+    QCoro::Task<UploadOutcome> stopTrackingAndFlush() override {
         ++flushCalls;
         QCoro::Task<void> waiting = waitAtGate();
         co_await std::move(waiting);
+        co_return flushOutcome;
     }
+    void cancelRequests() override { ++cancelRequestsCalls; }
     QCoro::Task<bool> refreshActivitySummary() override {
         ++refreshCalls;
         QCoro::Task<void> waiting = waitAtGate();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tarnwell;
 using namespace tarnwell::testing;
@@ -44,11 +45,16 @@ public:
     // The cache file lies in `cacheFolder`, or in the fixture's own folder when it is empty.
     explicit StoreFixture(bool withCache = true, const QString& cacheFolder = QString())
         : cachePath((cacheFolder.isEmpty() ? dir.path() : cacheFolder) + QStringLiteral("/data/approved-list.json")),
-          store({.urlSession = session,
-                 .redirectGuard = std::make_shared<CrossHostRedirectGuard>(std::make_shared<RecordingErrorLogger>()),
-                 .approvedListURL = QUrl("https://tarnwell.test/api/v1/approved_list"),
-                 .now = clock.clock(),
-                 .filePath = withCache ? std::optional(cachePath) : std::nullopt}) {}
+          store(dependencies(withCache)) {}
+
+    // What the fixture's store is made of; another store made of them shares its session, clock and file.
+    ApprovedListStore::Dependencies dependencies(bool withCache = true) {
+        return {.urlSession = session,
+                .redirectGuard = std::make_shared<CrossHostRedirectGuard>(std::make_shared<RecordingErrorLogger>()),
+                .approvedListURL = QUrl("https://tarnwell.test/api/v1/approved_list"),
+                .now = clock.clock(),
+                .filePath = withCache ? std::optional(cachePath) : std::nullopt};
+    }
 
     // Refreshes with one scripted reply; returns how many requests went out.
     std::size_t refresh(std::optional<URLSessionResult> reply = std::nullopt) {
@@ -244,6 +250,43 @@ private slots:
         QCOMPARE(fixture.refresh(listReply("\"v2\"")), std::size_t(1));
         QCOMPARE(fixture.cacheFile(), (CachedApprovedList{QStringLiteral("\"v2\""), listBody()}));
     }
+    // A refresh that outlives its store (dropped while the cache is read, the reply awaited or the list decoded on a
+    // worker) ends where it resumes and touches nothing of the store.
+    void refreshOutlivingTheStoreTouchesNothing_data() {
+        QTest::addColumn<QString>("stage");
+
+        QTest::newRow("reading the cache") << QStringLiteral("cache");
+        QTest::newRow("awaiting the reply") << QStringLiteral("reply");
+        QTest::newRow("decoding the list") << QStringLiteral("decode");
+    }
+    void refreshOutlivingTheStoreTouchesNothing() {
+        QFETCH(QString, stage);
+
+        StoreFixture fixture;
+        fixture.writeCacheFile(CachedApprovedList{QStringLiteral("\"cached\""), listBody()}.encode());
+        fixture.session->holdsReplies = true;
+        auto store = std::make_unique<ApprovedListStore>(fixture.dependencies());
+        QObject context;
+        bool finished = false;
+        QCoro::connect(store->refreshIfNeeded(), &context, [&finished] { finished = true; });
+        if (stage != QLatin1String("cache"))
+            QTRY_COMPARE(fixture.session->waiting(), std::size_t(1));
+        fixture.session->enqueue(listReply("\"v2\""));
+        if (stage == QLatin1String("decode")) {
+            fixture.session->completeNext();
+            QCoreApplication::processEvents(); // the fetch takes the reply and hands the list to a worker
+        }
+
+        const std::size_t sentWhileTheStoreLived = fixture.session->sent.size();
+        store.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        // A cache read that finished at once has already sent the request.
+        while (fixture.session->waiting() > 0)
+            fixture.session->completeNext();
+        QTRY_VERIFY(finished);
+        QCOMPARE(fixture.session->sent.size(), sentWhileTheStoreLived);
+    }
+
 
     void withoutACacheFileNothingIsReadOrWritten() {
         StoreFixture fixture(/*withCache=*/false);

@@ -56,6 +56,7 @@ private slots:
     void signInSurvivesRefusedKeychain();
     void replyAfterSignOutStoresNothing();
     void replyOfSupersededSignInStoresNothing();
+    void replyAfterTheControllerWentStoresNothing();
 
     void signOutClearsTokens();
     void signOutMarksPendingPreference_data();
@@ -220,6 +221,21 @@ void TestAuthController::replyAfterSignOutStoresNothing() {
 
     QCOMPARE(authenticationFailure(result), AuthenticationError::networkConnectionFailure);
     QCOMPARE(controller.accessToken(), std::nullopt);
+    QVERIFY(fixture.keychain->items.isEmpty());
+    QCOMPARE(fixture.tracking.startTrackingCalls, 0);
+}
+
+// The controller dropped while a sign-in's request is out: the late reply ends there, like a cancelled request.
+void TestAuthController::replyAfterTheControllerWentStoresNothing() {
+    AuthFixture fixture;
+    fixture.session->holdsReplies = true;
+    fixture.session->enqueue(FakeURLSession::http(200, tokenReply("access", "refresh")));
+
+    auto signIn = fixture.make().logIn(QStringLiteral("ada@example.com"), QStringLiteral("secret"), fixture.tracking);
+    fixture.controller.reset();
+    fixture.session->completeNext();
+
+    QCOMPARE(authenticationFailure(QCoro::waitFor(signIn)), AuthenticationError::networkConnectionFailure);
     QVERIFY(fixture.keychain->items.isEmpty());
     QCOMPARE(fixture.tracking.startTrackingCalls, 0);
 }

@@ -48,6 +48,7 @@ private slots:
     void redirectLoopEndsAfterTheHopLimit();
     void uploadTaskWaitsForResume();
     void connectionRefusedIsATransportError();
+    void cancelAllTasksEndsEveryRequestAtOnce();
     void replyHeadersAreReadWithoutRegardToCase();
     void anonymousSessionSendsFixedHeadersAndNoCookies();
     void observerIsToldOfEveryFinishedRequest();
@@ -254,6 +255,27 @@ void TestQtURLSession::connectionRefusedIsATransportError() {
     QVERIFY(result.error);
     QCOMPARE(result.error->code, QNetworkReply::ConnectionRefusedError);
     QVERIFY(!result.response);
+}
+
+// Requests waiting for slow replies end before cancelAllTasks() returns, as cancelled; the session goes on.
+void TestQtURLSession::cancelAllTasksEndsEveryRequestAtOnce() {
+    service_->scriptReply({{"path", "/slow"}, {"status", 200}, {"delay_ms", 60000}, {"times", 2}});
+    auto reading =
+        session_->data(URLRequest{.url = service_->url(QStringLiteral("/slow")), .httpMethod = "GET"}, guard_);
+    auto uploading = session_->upload(post(service_->url(QStringLiteral("/slow"))), "{}", guard_);
+    QTRY_COMPARE(service_->requests().size(), std::size_t(2));
+
+    session_->cancelAllTasks();
+    for (QCoro::Task<URLSessionResult>* task : {&reading, &uploading}) {
+        QVERIFY(task->isReady());
+        const URLSessionResult result = QCoro::waitFor(std::move(*task));
+        QVERIFY(result.error);
+        QCOMPARE(result.error->code, QNetworkReply::OperationCanceledError);
+    }
+
+    const URLSessionResult later = QCoro::waitFor(
+        session_->data(URLRequest{.url = service_->url(QStringLiteral("/later")), .httpMethod = "GET"}, guard_));
+    QVERIFY(!later.error);
 }
 
 QTEST_GUILESS_MAIN(TestQtURLSession)

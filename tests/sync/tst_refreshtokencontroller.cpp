@@ -46,6 +46,7 @@ private slots:
     void refreshAfterAFailedSaveSendsTheTokenInMemory();
     void withoutAnyRefreshTokenSendsNothing();
     void replyAfterSignOutStoresNothing();
+    void replyAfterTheRefresherWentStoresNothing();
 };
 
 void TestRefreshTokenController::sendsRefreshGrant() {
@@ -183,6 +184,22 @@ void TestRefreshTokenController::replyAfterSignOutStoresNothing() {
     QCOMPARE(fixture.auth->accessToken(), std::nullopt);
     QCOMPARE(fixture.auth->cachedRefreshToken(), std::nullopt);
     QVERIFY(fixture.keychain->items.isEmpty());
+}
+
+// The refresher (with the dispatcher that owns it) dropped while its request is out: the late reply ends there.
+void TestRefreshTokenController::replyAfterTheRefresherWentStoresNothing() {
+    RefreshFixture fixture;
+    fixture.session->holdsReplies = true;
+    fixture.session->enqueue(FakeURLSession::http(
+        200, R"({"access_token":"new access","refresh_token":"new refresh","created_at":1,"expires_in":2})"));
+
+    auto refresh = fixture.refresher->refreshToken();
+    fixture.refresher.reset();
+    fixture.session->completeNext();
+
+    QCOMPARE(authenticationFailure(QCoro::waitFor(refresh)), AuthenticationError::networkConnectionFailure);
+    QCOMPARE(fixture.auth->accessToken(), QStringLiteral("old access"));
+    QCOMPARE(fixture.keychain->item(refreshItem), QByteArray("old refresh"));
 }
 
 QTEST_GUILESS_MAIN(TestRefreshTokenController)

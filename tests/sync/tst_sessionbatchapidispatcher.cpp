@@ -77,6 +77,8 @@ private slots:
     void secondUnauthorisedGivesUp();
     void refreshFailureStillRetries();
     void noRetryAfterAChangeOfAccount();
+    void replyAfterTheDispatcherWentEndsThere_data();
+    void replyAfterTheDispatcherWentEndsThere();
 
     void undecodableReplyIsReported_data();
     void undecodableReplyIsReported();
@@ -242,6 +244,30 @@ void TestSessionBatchAPIDispatcher::noRetryAfterAChangeOfAccount() {
             fixture.session->sent, [call](const auto& sent) { return QByteArrayView(sent.call) == call; });
         QCOMPARE(requests, 1);
     }
+}
+
+// The dispatcher dropped while its request is out: a late reply (a 401 that would refresh, or a reply to decode) ends
+// there as a request without a reply, refreshing, reporting and retrying nothing.
+void TestSessionBatchAPIDispatcher::replyAfterTheDispatcherWentEndsThere_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("unauthorised") << 401 << QByteArray();
+    QTest::newRow("undecodable") << 200 << QByteArray("not json");
+}
+void TestSessionBatchAPIDispatcher::replyAfterTheDispatcherWentEndsThere() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    DispatcherFixture fixture;
+    fixture.session->holdsReplies = true;
+    fixture.session->enqueue(FakeURLSession::http(status, body));
+
+    auto sending = fixture.dispatcher->uploadSessionBatch("{\"batch\":1}", fixture.session);
+    fixture.dispatcher.reset();
+    fixture.session->completeNext();
+
+    QCOMPARE(failure(QCoro::waitFor(sending)), APIFailureReason{APIFailureReason::networkUnavailable});
+    QCOMPARE(fixture.session->sent.size(), std::size_t(1));
+    QVERIFY(fixture.errorLogger->reports.isEmpty());
 }
 
 void TestSessionBatchAPIDispatcher::undecodableReplyIsReported_data() {

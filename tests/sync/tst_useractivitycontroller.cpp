@@ -3,6 +3,7 @@
 #include "sync/privacy/PrivacySettings.h"
 #include "tests/support/FakeApprovedListStore.h"
 #include "tests/support/FakeAuthController.h"
+#include "tests/support/FakeURLSession.h"
 #include "tests/support/FakeUnlistedTimeReporter.h"
 #include "tests/support/Gate.h"
 #include "tests/support/InMemoryKeychain.h"
@@ -68,6 +69,9 @@ QStringList names(const std::vector<TrackedTime>& trackedTimes) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(APIUploadResult)
+Q_DECLARE_METATYPE(UploadOutcome)
+
 // The coordinator over the real batch controller with faked platform services, a scripted activity API, and the
 // upload timer in the test's hands.
 class CoordinatorFixture {
@@ -75,6 +79,8 @@ public:
     TrackingHarness harness;
     ManualTimerProvider uploadTimers;
     std::shared_ptr<ScriptedAPIDispatcher> dispatcher = std::make_shared<ScriptedAPIDispatcher>();
+    // Only cancelled: the dispatcher above answers every request.
+    std::shared_ptr<FakeURLSession> session = std::make_shared<FakeURLSession>();
     std::shared_ptr<FakeAuthController> auth = std::make_shared<FakeAuthController>();
     std::shared_ptr<FakeApprovedListStore> lists = std::make_shared<FakeApprovedListStore>();
     std::shared_ptr<FakeUnlistedTimeReporter> reporter = std::make_shared<FakeUnlistedTimeReporter>();
@@ -88,7 +94,7 @@ public:
                                              .timeZoneProvider = [this] { return zone; },
                                              .now = harness.clock.clock(),
                                              .apiDispatcher = dispatcher,
-                                             .urlSession = nullptr,
+                                             .urlSession = session,
                                              .sessionBatchController = harness.controller,
                                              .keychainHelper = std::make_shared<InMemoryKeychain>(),
                                              .defaults = harness.defaults,
@@ -537,6 +543,63 @@ private slots:
         QCOMPARE(flushes, 2);
         QCOMPARE(fixture.dispatcher->count(Call::upload), std::size_t(1));
         QCOMPARE(fixture.stats().totalTimeSeconds(), std::optional<qint64>(3600));
+    }
+
+    // A flush answers what its upload did, for the line the quit prints.
+    void flushAnswersWhatTheFinalUploadDid_data() {
+        QTest::addColumn<bool>("hasSessions");
+        QTest::addColumn<APIUploadResult>("reply");
+        QTest::addColumn<UploadOutcome>("expected");
+
+        QTest::newRow("sent") << true << ScriptedAPIDispatcher::success()
+                              << UploadOutcome{.kind = UploadOutcome::Kind::sent, .sessionCount = 2};
+        QTest::newRow("failed") << true << ScriptedAPIDispatcher::failure(APIFailureReason::serverError)
+                                << UploadOutcome{.kind = UploadOutcome::Kind::failed,
+                                                 .sessionCount = 2,
+                                                 .reason = APIFailureReason{APIFailureReason::serverError}};
+        QTest::newRow("nothing to send") << false << ScriptedAPIDispatcher::success()
+                                         << UploadOutcome{.kind = UploadOutcome::Kind::nothingToSend};
+    }
+    void flushAnswersWhatTheFinalUploadDid() {
+        QFETCH(bool, hasSessions);
+        QFETCH(APIUploadResult, reply);
+        QFETCH(UploadOutcome, expected);
+
+        CoordinatorFixture fixture;
+        fixture.start();
+        if (hasSessions)
+            fixture.switchToNotes();
+        else
+            fixture.batch().appSessions().clear();
+        fixture.dispatcher->enqueue(reply);
+        QCOMPARE(QCoro::waitFor(fixture.controller->stopTrackingAndFlush()), expected);
+    }
+
+    // The quit waits for the pending work: an upload in flight holds it until its reply. Once requests are cancelled
+    // (the program is ending) the session's requests are cancelled, and no tick, summary or flush sends anything.
+    void uploadInFlightIsPendingWorkAndCancellingSendsNothingMore() {
+        CoordinatorFixture fixture;
+        fixture.start();
+        fixture.switchToNotes();
+        fixture.dispatcher->holdsReplies = true;
+        fixture.tick();
+        QCOMPARE(fixture.dispatcher->waiting(), std::size_t(1));
+        QVERIFY(!fixture.controller->pendingWork().isSettled());
+
+        fixture.controller->cancelRequests();
+        QCOMPARE(fixture.session->cancelAllTasksCalls, 1);
+        // As the cancelled request would end.
+        fixture.dispatcher->enqueue(ScriptedAPIDispatcher::failure(APIFailureReason::networkUnavailable));
+        fixture.dispatcher->completeNext();
+        runQueuedWork();
+        QVERIFY(fixture.controller->pendingWork().isSettled());
+
+        const std::size_t calls = fixture.dispatcher->calls.size();
+        fixture.tick();
+        QVERIFY(!QCoro::waitFor(fixture.controller->refreshActivitySummary()));
+        QCOMPARE(QCoro::waitFor(fixture.controller->stopTrackingAndFlush()),
+                 (UploadOutcome{.kind = UploadOutcome::Kind::cancelled, .sessionCount = 2}));
+        QCOMPARE(fixture.dispatcher->calls.size(), calls);
     }
 
     void selectableSensitiveCategoriesLeaveOutHidden() {

@@ -47,7 +47,7 @@ struct MenuBarExtraDoubles {
         replies = 0;
         openedURLs.clear();
         auth.logInFailure.reset();
-        delegate = std::make_unique<AppDelegate>(*configuration, [this] { ++replies; });
+        delegate = std::make_unique<AppDelegate>(*configuration, timers, [this] { ++replies; });
     }
 
     // The scene over these doubles; it shows its icon, or its window where there is no tray.

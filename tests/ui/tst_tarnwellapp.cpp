@@ -1,6 +1,7 @@
 #include "tests/support/FakeURLSession.h"
 #include "tests/support/FakeUserActivityController.h"
 #include "tests/support/InMemoryKeychain.h"
+#include "tests/support/ManualTimerProvider.h"
 #include "tests/support/TestConfiguration.h"
 #include "tracking/configuration/UserDefaults.h"
 #include "ui/app/AppDelegate.h"
@@ -28,6 +29,7 @@ class TarnwellAppTest : public QObject {
     Q_OBJECT
 
     struct Launch {
+        ManualTimerProvider timers;
         std::unique_ptr<AppDelegate> delegate;
         std::shared_ptr<FakeUserActivityController> tracking = std::make_shared<FakeUserActivityController>();
         // "loggedIn" as the coordinator saw it when it was built.
@@ -44,7 +46,7 @@ class TarnwellAppTest : public QObject {
     // `loginItemWorks`: whether the login item's registration succeeds in this launch.
     std::unique_ptr<Launch> launch(bool loginItemWorks = true) {
         auto run = std::make_unique<Launch>();
-        run->delegate = std::make_unique<AppDelegate>(*configuration_, [] {});
+        run->delegate = std::make_unique<AppDelegate>(*configuration_, run->timers, [] {});
         run->app = std::make_unique<TarnwellApp>(TarnwellApp::Dependencies{
             .appDelegate = *run->delegate,
             .defaults = *defaults_,

@@ -3,6 +3,7 @@
 
 #include "platform/autostart/AutostartEntry.h"
 #include "platform/dbus/AccessibilitySwitch.h"
+#include "platform/dbus/LogindShutdownMonitor.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/keychain/KeychainHelper.h"
 #include "platform/process/QuitSignals.h"
@@ -66,7 +67,7 @@ int main(int argc, char* argv[]) {
     QCoro::waitFor(keychainHelper->load());
     // Declared before the delegate, which keeps the coordinator that listens to these services until the end.
     LinuxTrackingPlatform platform;
-    AppDelegate appDelegate(configuration);
+    AppDelegate appDelegate(configuration, platform.timerProvider());
     application.installEventFilter(&appDelegate);
     // A launch during the final upload waits for this process to end and runs in its place.
     QObject::connect(&appDelegate, &AppDelegate::terminationStarted, instance.get(), &SingleInstance::quitStarted);
@@ -74,7 +75,11 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<QuitSignals> quitSignals = QuitSignals::install();
     if (quitSignals)
         QObject::connect(quitSignals.get(), &QuitSignals::quitRequested, &appDelegate,
-                         &AppDelegate::applicationShouldTerminate);
+                         &AppDelegate::terminationSignalled);
+    // Its inhibitor goes with the program, after the final upload.
+    LogindShutdownMonitor shutdownMonitor(QDBusConnection::systemBus());
+    QObject::connect(&shutdownMonitor, &LogindShutdownMonitor::shutdownStarting, &appDelegate,
+                     &AppDelegate::applicationShouldTerminate);
 
     TarnwellApp tarnwell({
         .appDelegate = appDelegate,

@@ -1,6 +1,7 @@
 #include "ui/menubar/MenuBarViewModel.h"
 
 #include "sync/activity/ActivityStatsStore.h"
+#include "sync/activity/PendingWork.h"
 #include "sync/activity/UserActivityControllerProtocol.h"
 #include "sync/auth/AuthControllerProtocol.h"
 #include "tracking/configuration/Configuration.h"
@@ -19,7 +20,9 @@ const QString userNameKey = QStringLiteral("UserName");
 // The sign-out's steps that outlive the window: they finish even when the popover goes during the flush, so a
 // sign-out once begun always completes.
 QCoro::Task<void> signOut(UserActivityControllerProtocol& controller, UserDefaults& defaults) {
-    QCoro::Task<void> flushing = controller.stopTrackingAndFlush();
+    // The end of the program waits for it: a user who pressed "Log Out" is signed out at the next launch.
+    const PendingWork::Hold signingOut(controller.pendingWork());
+    QCoro::Task<UploadOutcome> flushing = controller.stopTrackingAndFlush();
     co_await std::move(flushing);
     controller.statsStore().reset();
     controller.authController().logOut();
