@@ -42,6 +42,10 @@ bool DesktopUser::typeText(const QString& text) {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
+bool DesktopUser::pressKeys(const QString& keys) {
+    return xdotool({QStringLiteral("key"), keys});
+}
+
 bool DesktopUser::activate(xcb_window_t window) {
     return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
 }

@@ -22,6 +22,8 @@ public:
 
     static bool click(const QPoint& point);
     static bool typeText(const QString& text);
+    // Presses a key combination (xdotool's names: "ctrl+2", "Return") in the active window.
+    static bool pressKeys(const QString& keys);
     // Makes the window manager focus the window, and waits until it is the active window.
     static bool activate(xcb_window_t window);
 
