@@ -78,6 +78,13 @@ void AccessibleObjects::touch(const AccessibleReference& object) const {
     call(object.service, object.path, accessibleInterface, QStringLiteral("GetAttributes"), "a{ss}");
 }
 
+int AccessibleObjects::indexInParent(const AccessibleReference& object) const {
+    return call(object.service, object.path, accessibleInterface, QStringLiteral("GetIndexInParent"), "i")
+        .arguments()
+        .constFirst()
+        .toInt();
+}
+
 unsigned AccessibleObjects::role(const AccessibleReference& object) const {
     return call(object.service, object.path, accessibleInterface, QStringLiteral("GetRole"), "u")
         .arguments()

@@ -13,7 +13,7 @@ namespace tarnwell {
 // page's full URL as the browser has it (empty for a blank page). Where the browser marks no frame ACTIVE (its
 // window manager left it unsure of its focus), the first frame that shows a page stands in. The address bar is never
 // read: while it has focus it holds what the user is typing, not the page's address.
-// The frame and document found are kept for the next query, which then costs four calls instead of a walk. One
+// The frame and document found are kept for the next query, which then costs five calls instead of a walk. One
 // query at a time, on a worker thread.
 class FrontTabLocator {
 public:
