@@ -96,7 +96,8 @@ constexpr std::chrono::milliseconds queryTimeout = 10s;
 
 // Debian's Chromium, under the identity of Google Chrome, on a private X display with a window manager and a private
 // accessibility bus, showing tiny pages served on loopback: the browser's front tab as the real script library finds
-// it over the accessibility bus, and the web sessions that tracking makes of it.
+// it over the accessibility bus, and the web sessions that tracking makes of it. The test functions are steps with
+// one browser and run in order: each goes on from the tabs the one before left.
 class BrowserDomainsTest : public QObject {
     Q_OBJECT
 
