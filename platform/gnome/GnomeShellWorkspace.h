@@ -29,6 +29,7 @@ public:
                                  QObject* parent = nullptr);
 
     std::optional<RunningApplication> frontmostApplication() const override { return applications_.frontmost(); }
+    std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return applications_.frontmostProcess(); }
 
 private slots:
     // `appId` is the shell's id of the window's application (a desktop file id), empty for a window the shell

@@ -19,6 +19,7 @@ void ActivatedApplications::windowActivated(LinuxApplicationIdentity::WindowIden
     const RunningApplication application = LinuxApplicationIdentity::applicationOf(window, desktopEntries_);
     if (pid > 0)
         follow(pid, application);
+    frontmostProcess_->set({application.localizedName.value_or(QString()), qMax<qint64>(pid, 0)});
     if (application == frontmost_)
         return;
     frontmost_ = application;
@@ -46,8 +47,10 @@ void ActivatedApplications::processExited(qint64 pid) {
     const RunningApplication& application = exited.mapped().application;
     if (std::ranges::any_of(processes_, [&](const auto& other) { return other.second.application == application; }))
         return;
-    if (frontmost_ == application)
+    if (frontmost_ == application) {
         frontmost_.reset();
+        frontmostProcess_->set({});
+    }
     if (!MprisNotificationCenter::reportsQuitOf(application.bundleIdentifier.value_or(QString())))
         post(WorkspaceNotification::didTerminateApplication, application);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/process/FrontmostProcess.h"
 #include "platform/x11/DesktopEntryIndex.h"
 #include "platform/x11/LinuxApplicationIdentity.h"
 #include "platform/x11/ProcessExitWatch.h"
@@ -23,6 +24,8 @@ public:
     explicit ActivatedApplications(NotificationCenter& notificationCenter);
 
     std::optional<RunningApplication> frontmost() const { return frontmost_; }
+    // The process of the last active window, for the browser queries on worker threads.
+    std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return frontmostProcess_; }
 
     // A window became active. `window.executable` is left empty: it is read from `pid`, the window's local process
     // (0 when unknown or on another host). An application id may end in ".desktop", as GNOME names apps.
@@ -43,6 +46,7 @@ private:
     std::map<qint64, Process> processes_;
     // Stays with the last active window's application while focus is on no window.
     std::optional<RunningApplication> frontmost_;
+    std::shared_ptr<FrontmostProcess> frontmostProcess_ = std::make_shared<FrontmostProcess>();
 };
 
 } // namespace tarnwell

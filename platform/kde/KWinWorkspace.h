@@ -36,6 +36,7 @@ public:
     ~KWinWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return applications_.frontmost(); }
+    std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return applications_.frontmostProcess(); }
 
 public slots:
     // Called over D-Bus by the script for each activated window; `pid` is the window's process in decimal, "0" when

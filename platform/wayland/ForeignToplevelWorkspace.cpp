@@ -117,14 +117,17 @@ void ForeignToplevelWorkspace::closed(void* data, zwlr_foreign_toplevel_handle_v
         self.active_ = nullptr;
     if (self.frontmost_ && std::ranges::none_of(self.toplevels_, [&](const auto& toplevel) {
             return toplevel.second.application == *self.frontmost_;
-        }))
+        })) {
         self.frontmost_.reset();
+        self.frontmostProcess_->set({});
+    }
 }
 
 void ForeignToplevelWorkspace::show(const RunningApplication& application) {
     if (application == frontmost_)
         return;
     frontmost_ = application;
+    frontmostProcess_->set({application.localizedName.value_or(QString()), 0});
     if (postsChanges_)
         notificationCenter_.post({WorkspaceNotification::didActivateApplication,
                                   {{WorkspaceNotification::applicationKey, QVariant::fromValue(application)}}});

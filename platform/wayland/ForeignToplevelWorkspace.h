@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/process/FrontmostProcess.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/x11/DesktopEntryIndex.h"
 #include "tracking/services/NotificationCenter.h"
@@ -33,6 +34,9 @@ public:
     ~ForeignToplevelWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
+    // The frontmost application's name, for the browser queries on worker threads; the protocol names no process,
+    // so its process is always unknown (0).
+    std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return frontmostProcess_; }
 
 private:
     // A toplevel as its latest `done` event left it, and what has changed since (applied at the next `done`).
@@ -60,6 +64,7 @@ private:
     // The toplevel that has focus now; none while focus is on no window.
     zwlr_foreign_toplevel_handle_v1* active_ = nullptr;
     std::optional<RunningApplication> frontmost_;
+    std::shared_ptr<FrontmostProcess> frontmostProcess_ = std::make_shared<FrontmostProcess>();
     // False while the constructor learns the state there already is, which is no change to post.
     bool postsChanges_ = false;
 };

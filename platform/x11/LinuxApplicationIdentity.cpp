@@ -21,22 +21,33 @@ std::optional<RunningApplication> knownApplication(const QString& linuxIdentity)
     const Known edge{QStringLiteral("Microsoft Edge"), QStringLiteral("com.microsoft.edgemac")};
     const Known vivaldi{QStringLiteral("Vivaldi"), QStringLiteral("com.vivaldi.Vivaldi")};
     const Known spotify{QStringLiteral("Spotify"), QStringLiteral("com.spotify.client")};
-    // Keys in lower case: the Debian/vendor package's desktop id and WM_CLASS, and the Flatpak app id.
+    // Keys in lower case: the Debian/vendor package's desktop id and WM_CLASS, and the Flatpak app id. A browser's
+    // test channels (beta, dev, nightly, snapshot) are the browser, except Chrome's unstable channel, which stands
+    // where macOS has Canary.
     static const QHash<QString, Known> table{
         {QStringLiteral("google-chrome"), chrome},
         {QStringLiteral("google-chrome-stable"), chrome},
+        {QStringLiteral("google-chrome-beta"), chrome},
         {QStringLiteral("com.google.chrome"), chrome},
         {QStringLiteral("google-chrome-unstable"), canary},
         {QStringLiteral("google-chrome-canary"), canary},
+        {QStringLiteral("com.google.chromedev"), canary},
         {QStringLiteral("brave-browser"), brave},
         {QStringLiteral("brave-browser-stable"), brave},
+        {QStringLiteral("brave-browser-beta"), brave},
+        {QStringLiteral("brave-browser-nightly"), brave},
         {QStringLiteral("com.brave.browser"), brave},
         {QStringLiteral("opera"), opera},
+        {QStringLiteral("opera-beta"), opera},
+        {QStringLiteral("opera-developer"), opera},
         {QStringLiteral("com.opera.opera"), opera},
         {QStringLiteral("microsoft-edge"), edge},
         {QStringLiteral("microsoft-edge-stable"), edge},
+        {QStringLiteral("microsoft-edge-beta"), edge},
+        {QStringLiteral("microsoft-edge-dev"), edge},
         {QStringLiteral("com.microsoft.edge"), edge},
         {QStringLiteral("vivaldi-stable"), vivaldi},
+        {QStringLiteral("vivaldi-snapshot"), vivaldi},
         {QStringLiteral("vivaldi"), vivaldi},
         {QStringLiteral("com.vivaldi.vivaldi"), vivaldi},
         {QStringLiteral("spotify"), spotify},

@@ -36,6 +36,7 @@ X11Workspace::X11Workspace(NotificationCenter& notificationCenter)
     if (activeWindow_ != XCB_WINDOW_NONE)
         frontmost_ =
             clients_.contains(activeWindow_) ? clients_.at(activeWindow_).application : applicationOf(activeWindow_);
+    noteFrontmostProcess();
 }
 
 void X11Workspace::handle(const xcb_generic_event_t& event) {
@@ -59,10 +60,12 @@ void X11Workspace::activeWindowChanged() {
     const auto known = clients_.find(activeWindow_);
     const RunningApplication application =
         known != clients_.end() ? known->second.application : applicationOf(activeWindow_);
-    if (application == frontmost_)
-        return;
+    const bool applicationChanged = application != frontmost_;
     frontmost_ = application;
-    post(WorkspaceNotification::didActivateApplication, application);
+    // Noted even for the same application: two windows of one browser may belong to two processes (two profiles).
+    noteFrontmostProcess();
+    if (applicationChanged)
+        post(WorkspaceNotification::didActivateApplication, application);
 }
 
 void X11Workspace::clientListChanged() {
@@ -95,6 +98,7 @@ void X11Workspace::identityChanged(xcb_window_t window) {
     if (window != activeWindow_ || client->second.application == frontmost_)
         return;
     frontmost_ = client->second.application;
+    noteFrontmostProcess();
     post(WorkspaceNotification::didActivateApplication, client->second.application);
 }
 
@@ -173,6 +177,13 @@ qint64 X11Workspace::localPidOf(xcb_window_t window) const {
 
 void X11Workspace::post(const QString& name, const RunningApplication& application) {
     notificationCenter_.post({name, {{WorkspaceNotification::applicationKey, QVariant::fromValue(application)}}});
+}
+
+// The frontmost application with the process of the active window, when that window's client names a local one.
+void X11Workspace::noteFrontmostProcess() {
+    const auto client = clients_.find(activeWindow_);
+    frontmostProcess_->set({frontmost_ ? frontmost_->localizedName.value_or(QString()) : QString(),
+                            client != clients_.end() ? client->second.pid : 0});
 }
 
 } // namespace tarnwell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/process/FrontmostProcess.h"
 #include "platform/x11/DesktopEntryIndex.h"
 #include "platform/x11/ProcessExitWatch.h"
 #include "platform/x11/X11Connection.h"
@@ -22,6 +23,8 @@ public:
     explicit X11Workspace(NotificationCenter& notificationCenter = NotificationCenter::workspace());
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
+    // The local process of the active window, for the browser queries on worker threads.
+    std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return frontmostProcess_; }
 
 private:
     // A managed window, with the application it shows now and its local process (0 when unknown).
@@ -47,6 +50,7 @@ private:
     RunningApplication applicationOf(xcb_window_t window) const;
     qint64 localPidOf(xcb_window_t window) const;
     void post(const QString& name, const RunningApplication& application);
+    void noteFrontmostProcess();
 
     NotificationCenter& notificationCenter_;
     std::unique_ptr<X11Connection> connection_;
@@ -63,6 +67,7 @@ private:
     xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
     // Stays with the last active window's application while focus is on no window (the desktop, a closing window).
     std::optional<RunningApplication> frontmost_;
+    std::shared_ptr<FrontmostProcess> frontmostProcess_ = std::make_shared<FrontmostProcess>();
 };
 
 } // namespace tarnwell

@@ -1,5 +1,7 @@
 #include "tests/e2e/AccessibleTree.h"
 
+#include "platform/atspi/AccessibilityBus.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -16,20 +18,10 @@ const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 // Qt's trees are a dozen levels deep at most; a cycle in a broken tree must not hang the test.
 constexpr int maximumDepth = 64;
 
-// The accessibility bus's address, which the session bus's launcher service hands out (starting the bus if needed).
-QString accessibilityBusAddress() {
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().constFirst().toString();
-}
-
 } // namespace
 
 AccessibleTree::AccessibleTree()
-    : connection_(QDBusConnection::connectToBus(accessibilityBusAddress(), connectionName)) {}
+    : connection_(QDBusConnection::connectToBus(AccessibilityBus::address(std::chrono::seconds(25)), connectionName)) {}
 
 AccessibleTree::~AccessibleTree() {
     QDBusConnection::disconnectFromBus(connectionName);

@@ -43,7 +43,11 @@ bool DesktopUser::typeText(const QString& text) {
 }
 
 bool DesktopUser::selectAll() {
-    return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    return pressKeys(QStringLiteral("ctrl+a"));
+}
+
+bool DesktopUser::pressKeys(const QString& keys) {
+    return xdotool({QStringLiteral("key"), keys});
 }
 
 bool DesktopUser::activate(xcb_window_t window) {

@@ -24,6 +24,8 @@ public:
     static bool typeText(const QString& text);
     // Selects everything in the focused field (Ctrl+A), so that what is typed next replaces it.
     static bool selectAll();
+    // Presses a key combination (xdotool's names: "ctrl+2", "Return") in the active window.
+    static bool pressKeys(const QString& keys);
     // Makes the window manager focus the window, and waits until it is the active window.
     static bool activate(xcb_window_t window);
 

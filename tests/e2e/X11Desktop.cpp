@@ -17,7 +17,9 @@ ReplyPointer<Reply> own(Reply* reply) {
 
 QList<xcb_window_t> windowsIn(const QByteArray& property) {
     QList<xcb_window_t> windows(property.size() / qsizetype(sizeof(xcb_window_t)));
-    std::memcpy(windows.data(), property.constData(), windows.size() * sizeof(xcb_window_t));
+    // An empty list has no storage to copy into, and memcpy takes none.
+    if (!windows.isEmpty())
+        std::memcpy(windows.data(), property.constData(), windows.size() * sizeof(xcb_window_t));
     return windows;
 }
 

@@ -1,7 +1,9 @@
 #include "tests/e2e/AccessibleTree.h"
+#include "tests/e2e/ChromiumBrowser.h"
 #include "tests/e2e/DesktopUser.h"
 #include "tests/e2e/InstalledApplication.h"
 #include "tests/e2e/JsonMember.h"
+#include "tests/e2e/LocalPages.h"
 #include "tests/e2e/TiedProcess.h"
 #include "tests/e2e/X11Desktop.h"
 #include "tests/platform/X11TestWindow.h"
@@ -93,7 +95,7 @@ bool isPending(qint64 pid, int signalNumber) {
 // points at tools/fake-service, on a private X server with openbox and the trayer tray host, with a private session
 // bus and keyring (tests/platform/with-xvfb.sh and tests/run-with-keyring.sh). The test clicks the tray icon, signs
 // in through the window (finding its fields over AT-SPI, clicking and typing with xdotool), switches between windows
-// of two other programs, launches the program a second time and ends it with SIGTERM, and checks what reached the
+// of two other programs and to a browser showing a page, launches the program a second time and ends it with SIGTERM, and checks what reached the
 // service. The test functions are steps of one session and run in order.
 class ApplicationEndToEndTest : public QObject {
     Q_OBJECT
@@ -106,6 +108,7 @@ private slots:
     void passwordFieldShowsAssistiveTechnologiesOnlyItsMask();
     void clickOnTheTrayIconOpensTheWindowWhereTheUserSignsIn();
     void uploadsTheFrontmostApplicationsWithTheUnlistedOneMasked();
+    void switchToTheBrowserUploadsTheDomainOfItsPage();
     void secondLaunchShowsTheRunningWindowAndEnds();
     void terminationMakesAFinalUploadAndExitsNormally();
     void hangUpMakesTheFinalUploadLikeTermination();
@@ -336,6 +339,38 @@ void ApplicationEndToEndTest::uploadsTheFrontmostApplicationsWithTheUnlistedOneM
         }
         QVERIFY(!QString::fromStdString(body.dump()).contains(QLatin1String("editor"), Qt::CaseInsensitive));
     }
+    QCOMPARE(service_->takeViolations(), QStringList());
+}
+
+void ApplicationEndToEndTest::switchToTheBrowserUploadsTheDomainOfItsPage() {
+    if (!isSignedIn_)
+        QSKIP("needs the account signed in by the first step");
+    if (!ChromiumBrowser::isInstalled())
+        QSKIP("Chromium is not installed (scripts/bootstrap installs it)");
+    LocalPages pages;
+    ChromiumBrowser chrome(true, {pages.url(QStringLiteral("127.0.0.1"), QStringLiteral("tarnwell"))});
+    const xcb_window_t window = chrome.waitForWindow();
+    QVERIFY(window != XCB_WINDOW_NONE);
+    const QDateTime switchedAt = wholeSecondNow();
+    QVERIFY(DesktopUser::activate(window));
+
+    // The browser's session, named in clear as every supported browser is, carries a web session from after the
+    // switch, on the page's domain, which the service's category list does not name.
+    const auto holdsThePage = [&](const nlohmann::json& body) {
+        for (const nlohmann::json& session : sessionsOf(body)) {
+            const nlohmann::json& webSessions = member(session, "web_sessions_attributes");
+            if (nameOf(session) != QLatin1String("Google Chrome") || !webSessions.is_array())
+                continue;
+            for (const nlohmann::json& web : webSessions)
+                if (text(member(member(web, "web_domain_attributes"), "domain")) == QLatin1String("unlisted") &&
+                    sessionTime(body, web, "start_time") >= switchedAt)
+                    return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(std::ranges::any_of(uploads(), holdsThePage),
+                              "no upload holds the browser's session on the page's domain", patience);
+    QVERIFY(activate(*editor_));
     QCOMPARE(service_->takeViolations(), QStringList());
 }
 

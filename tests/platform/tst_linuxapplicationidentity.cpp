@@ -59,6 +59,17 @@ private slots:
         QTest::newRow("web app without a desktop entry is the browser")
             << windowOf("crx_aghbiahbpaijignceidepookljebhfak", "Google-chrome") << "Google Chrome"
             << "com.google.Chrome";
+        // The browsers' Linux builds of their other channels, without desktop entries.
+        QTest::newRow("Chrome's beta channel") << windowOf("google-chrome-beta", "Google-chrome-beta")
+                                               << "Google Chrome" << "com.google.Chrome";
+        QTest::newRow("Chrome's unstable channel") << windowOf("google-chrome-unstable", "Google-chrome-unstable")
+                                                   << "Google Chrome Canary" << "com.google.Chrome.canary";
+        QTest::newRow("Edge's dev channel") << windowOf("microsoft-edge-dev", "Microsoft-edge-dev")
+                                            << "Microsoft Edge" << "com.microsoft.edgemac";
+        QTest::newRow("Vivaldi's snapshots") << windowOf("vivaldi-snapshot", "Vivaldi-snapshot") << "Vivaldi"
+                                             << "com.vivaldi.Vivaldi";
+        QTest::newRow("Brave's nightly channel") << windowOf("brave-browser-nightly", "Brave-browser-nightly")
+                                                 << "Brave Browser" << "com.brave.Browser";
         QTest::newRow("player whose entry has an id of its own") << windowOf("spotify", "Spotify") << "Spotify"
                                                                  << "com.spotify.client";
         // Only the program links the window to that entry; the browser's class says more.

@@ -1,12 +1,12 @@
 #include "ui/app/LinuxTrackingPlatform.h"
 
+#include "platform/atspi/AtspiScriptLibrary.h"
 #include "platform/dbus/LogindSleepMonitor.h"
 #include "platform/dbus/MprisNotificationCenter.h"
 #include "platform/gnome/GnomeShellWorkspace.h"
 #include "platform/gnome/MutterEventSource.h"
 #include "platform/gnome/MutterEventTracker.h"
 #include "platform/kde/KWinWorkspace.h"
-#include "platform/script/OsascriptLibrary.h"
 #include "platform/wayland/ForeignToplevelWorkspace.h"
 #include "platform/wayland/WaylandIdleEventSource.h"
 #include "platform/wayland/WaylandIdleEventTracker.h"
@@ -26,22 +26,37 @@ LinuxTrackingPlatform::LinuxTrackingPlatform(DesktopSession session)
       timerProvider_(std::make_shared<QtTimerProvider>()) {
     qInfo("Tracking the desktop session: %s", qPrintable(describe(session)));
     switch (session) {
-    case DesktopSession::x11:
-        workspace_ = std::make_unique<X11Workspace>();
+    case DesktopSession::x11: {
+        auto workspace = std::make_unique<X11Workspace>();
+        frontmostProcess_ = workspace->frontmostProcess();
+        workspace_ = std::move(workspace);
         eventSource_ = std::make_unique<XInputEventSource>();
         eventTracker_ = std::make_unique<XInputEventTracker>();
         return;
-    case DesktopSession::gnome:
-        workspace_ = std::make_unique<GnomeShellWorkspace>(QDBusConnection::sessionBus());
+    }
+    case DesktopSession::gnome: {
+        auto workspace = std::make_unique<GnomeShellWorkspace>(QDBusConnection::sessionBus());
+        frontmostProcess_ = workspace->frontmostProcess();
+        workspace_ = std::move(workspace);
         eventSource_ = std::make_unique<MutterEventSource>(QDBusConnection::sessionBus());
         eventTracker_ = std::make_unique<MutterEventTracker>(QDBusConnection::sessionBus());
         return;
-    case DesktopSession::kde:
-        workspace_ = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(), KWinWorkspace::installedScriptPath());
+    }
+    case DesktopSession::kde: {
+        auto workspace =
+            std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(), KWinWorkspace::installedScriptPath());
+        frontmostProcess_ = workspace->frontmostProcess();
+        workspace_ = std::move(workspace);
         break;
-    case DesktopSession::wlroots:
-        workspace_ = std::make_unique<ForeignToplevelWorkspace>();
+    }
+    case DesktopSession::wlroots: {
+        // wlroots does not say which process a window belongs to; the browser's active window is found on the
+        // accessibility bus alone.
+        auto workspace = std::make_unique<ForeignToplevelWorkspace>();
+        frontmostProcess_ = workspace->frontmostProcess();
+        workspace_ = std::move(workspace);
         break;
+    }
     }
     // KWin and the other compositors tell idle time and input through the Wayland idle protocols.
     eventSource_ = std::make_unique<WaylandIdleEventSource>();
@@ -57,7 +72,7 @@ TrackingPlatform LinuxTrackingPlatform::trackingPlatform() {
         .distributedNotificationCenter = *musicNotifications_,
         .eventSource = *eventSource_,
         .eventTracker = *eventTracker_,
-        .scriptType = OsascriptLibrary::scriptType(),
+        .scriptType = AtspiScriptLibrary::scriptType(frontmostProcess_),
         .timerProvider = timerProvider_,
     };
 }

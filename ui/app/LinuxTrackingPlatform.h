@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/activity/UserActivityControllerFactory.h"
+#include "platform/process/FrontmostProcess.h"
 #include "ui/app/DesktopSession.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ class MprisNotificationCenter;
 
 // The desktop services that tracking listens to on Linux, made once and kept for the life of the process: the
 // frontmost application and the user's input from the session's own sources (X11, or GNOME, KDE or another Wayland
-// compositor), sleep through logind, Spotify through MPRIS, browser queries through osascript. Main thread.
+// compositor), sleep through logind, Spotify through MPRIS, browsers' front tabs over the accessibility bus. Main thread.
 class LinuxTrackingPlatform final {
 public:
     explicit LinuxTrackingPlatform(DesktopSession session = currentDesktopSession());
@@ -30,6 +31,8 @@ private:
     std::unique_ptr<MprisNotificationCenter> musicNotifications_;
     std::unique_ptr<LogindSleepMonitor> sleepMonitor_;
     std::shared_ptr<TimerProviderProtocol> timerProvider_;
+    // Where the browser queries find the frontmost window's process; the workspace fills it where it knows it.
+    std::shared_ptr<const FrontmostProcess> frontmostProcess_;
 };
 
 } // namespace tarnwell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+namespace tarnwell::testing {
+
+// Debian's Chromium on the test's display, looking as Google Chrome looks to the program (its windows' class is
+// google-chrome), with a throwaway profile and nothing that reaches the network on its own. Accessibility is on for
+// it when asked for (as a screen reader, or the desktop's accessibility switch, would have it at the browser's
+// start) and off otherwise. The browser ends with this object. Test thread only.
+class ChromiumBrowser {
+public:
+    // False when Chromium is not installed.
+    static bool isInstalled();
+
+    // Opens the pages as tabs of one window; the first one is the active tab.
+    ChromiumBrowser(bool accessibility, const QStringList& urls);
+    ~ChromiumBrowser();
+
+    // The browser's main process, which owns its windows and answers on the accessibility bus.
+    qint64 pid() const { return process_.processId(); }
+    // The browser's window, once the window manager lists it; none when it did not show within the patience.
+    xcb_window_t waitForWindow() const;
+    // Stops, and lets go on, the main process (SIGSTOP, SIGCONT): a browser that hangs.
+    void pause() const;
+    void resume() const;
+
+private:
+    QTemporaryDir profile_;
+    QProcess process_;
+};
+
+} // namespace tarnwell::testing
