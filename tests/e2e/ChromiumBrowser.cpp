@@ -41,6 +41,13 @@ ChromiumBrowser::ChromiumBrowser(bool accessibility, const QStringList& urls) {
     process_.waitForStarted();
 }
 
+void ChromiumBrowser::restart() {
+    resume();
+    stop(process_);
+    startTiedToTest(process_, process_.program(), process_.arguments());
+    process_.waitForStarted();
+}
+
 ChromiumBrowser::~ChromiumBrowser() {
     resume();
     stop(process_);

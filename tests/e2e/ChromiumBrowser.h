@@ -9,8 +9,8 @@ namespace tarnwell::testing {
 
 // Debian's Chromium on the test's display, looking as Google Chrome looks to the program (its windows' class is
 // google-chrome), with a throwaway profile and nothing that reaches the network on its own. Accessibility is on for
-// it when asked for (as a screen reader, or the desktop's accessibility switch, would have it at the browser's
-// start) and off otherwise. The browser ends with this object. Test thread only.
+// it when asked for (as a screen reader would have it, through the environment) and otherwise as the session's
+// accessibility switch stands when the browser starts. The browser ends with this object. Test thread only.
 class ChromiumBrowser {
 public:
     // False when Chromium is not installed.
@@ -27,6 +27,9 @@ public:
     // Stops, and lets go on, the main process (SIGSTOP, SIGCONT): a browser that hangs.
     void pause() const;
     void resume() const;
+    // Ends the browser and starts it again on the same profile and pages, as a user restarts it: it reads the
+    // session's accessibility switch anew.
+    void restart();
 
 private:
     QTemporaryDir profile_;

@@ -1,4 +1,5 @@
 #include "platform/atspi/AtspiScriptLibrary.h"
+#include "platform/dbus/AccessibilitySwitch.h"
 #include "platform/x11/X11Workspace.h"
 #include "sync/activity/UserActivityControllerFactory.h"
 #include "sync/approvedlist/HashedName.h"
@@ -23,7 +24,10 @@
 #include "tracking/web/AutomationPermissionStore.h"
 #include "tracking/web/WebAppleScriptGenerator.h"
 #include "tracking/web/WebScriptCache.h"
+#include "ui/app/StatusBarIconState.h"
 
+#include <QCoroTask>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,7 +100,8 @@ constexpr std::chrono::milliseconds queryTimeout = 10s;
 
 // Debian's Chromium, under the identity of Google Chrome, on a private X display with a window manager and a private
 // accessibility bus, showing tiny pages served on loopback: the browser's front tab as the real script library finds
-// it over the accessibility bus, and the web sessions that tracking makes of it. The test functions are steps with
+// it over the accessibility bus, the web sessions that tracking makes of it, and a browser that refuses until the
+// session's accessibility switch is on and it is restarted. The test functions are steps with
 // one browser and run in order: each goes on from the tabs the one before left.
 class BrowserDomainsTest : public QObject {
     Q_OBJECT
@@ -108,7 +113,7 @@ private slots:
     void queryAnswersWhatTheFrontTabShows_data();
     void queryAnswersWhatTheFrontTabShows();
     void webSessionsFollowTheTabsIntoTheUpload();
-    void browserStartedWithoutAccessibilityIsARefusal();
+    void refusalEndsWithTheSwitchAndARestart();
     void stalledBrowserTimesOutWhileTrackingGoesOn();
 
 private:
@@ -133,6 +138,14 @@ private:
     }
     // Brings the window to the front and waits until the workspace sees its process there.
     void activate(xcb_window_t window, qint64 pid);
+    // The tray icon's image while signed in, as `icon` has it.
+    static QString imageName(const StatusBarIconState& icon) {
+        return StatusBarIconState::imageName(true, icon.showsWarning());
+    }
+
+    // Whether this test's session owns the accessibility bus launcher, which then keeps its switch in memory: never
+    // a user's desktop session, whose switch the test must not turn.
+    bool ownsAccessibilitySwitch_ = false;
 
     std::unique_ptr<LocalPages> pages_;
     std::unique_ptr<X11Workspace> workspace_;
@@ -162,6 +175,9 @@ private:
 void BrowserDomainsTest::initTestCase() {
     if (!ChromiumBrowser::isInstalled())
         QSKIP("Chromium is not installed");
+    ownsAccessibilitySwitch_ =
+        qgetenv("GSETTINGS_BACKEND") == "memory" &&
+        !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
     // The accessibility bus must run before the browser starts, or the browser never joins it.
     accessibility_ = std::make_unique<AccessibleTree>();
     QVERIFY(accessibility_->isConnected());
@@ -348,26 +364,44 @@ void BrowserDomainsTest::webSessionsFollowTheTabsIntoTheUpload() {
     QCOMPARE(text(web[1]["end_time"]), QStringLiteral("2024-01-15 09:00:50"));
 }
 
-void BrowserDomainsTest::browserStartedWithoutAccessibilityIsARefusal() {
+// The user's way out of a refusal: the browser started while the session's accessibility was off, the warning, the
+// switch that the window's "Open Settings" turns, and the browser's restart.
+void BrowserDomainsTest::refusalEndsWithTheSwitchAndARestart() {
     QVERIFY(coordinator_);
-    ChromiumBrowser withoutAccessibility(false, {pages_->url(loopback, QStringLiteral("first"))});
-    const xcb_window_t window = withoutAccessibility.waitForWindow();
+    if (!ownsAccessibilitySwitch_)
+        QSKIP("the session's accessibility switch may be the user's: run under dbus-run-session with "
+              "GSETTINGS_BACKEND=memory");
+    AccessibilitySwitch accessibility(QDBusConnection::sessionBus());
+    // The browser so far had accessibility from its environment, which leaves the session's switch off.
+    QCOMPARE(QCoro::waitFor(accessibility.isOn()), std::optional<bool>(false));
+    ChromiumBrowser browser(false, {pages_->url(loopback, QStringLiteral("first"))});
+    const xcb_window_t window = browser.waitForWindow();
     QVERIFY(window != XCB_WINDOW_NONE);
-    activate(window, withoutAccessibility.pid());
+    activate(window, browser.pid());
 
     QCOMPARE(query(chromeScript()), failure(AtspiScriptLibrary::notAllowedErrorNumber));
-    // Tracking records the refusal, which the window's banner and the tray icon show; the browser's first answer
-    // after it started with accessibility on clears it.
-    QVERIFY(coordinator_->automationPermissionStore().deniedBrowserList().empty());
+    // Tracking records the refusal, which turns the tray icon to its warning.
+    const AutomationPermissionStore& permissions = coordinator_->automationPermissionStore();
+    const StatusBarIconState icon(coordinator_->statsStore(), permissions);
+    QCOMPARE(imageName(icon), QStringLiteral("StatusBarIcon"));
     const QString domainBefore = lastDomain();
     QVERIFY(poll());
     QCOMPARE(lastDomain(), domainBefore);
-    QCOMPARE(coordinator_->automationPermissionStore().deniedBrowserList().size(), std::size_t(1));
-    QCOMPARE(coordinator_->automationPermissionStore().deniedBrowserList().front().appName, chromeName);
+    QCOMPARE(permissions.deniedBrowserList().size(), std::size_t(1));
+    QCOMPARE(permissions.deniedBrowserList().front().appName, chromeName);
+    QCOMPARE(imageName(icon), QStringLiteral("StatusBarIconLoggedOut"));
 
-    activate(chromeWindow_, chrome_->pid());
-    QTRY_VERIFY_WITH_TIMEOUT(pollShows(localhost), patience);
-    QVERIFY(coordinator_->automationPermissionStore().deniedBrowserList().empty());
+    QVERIFY(QCoro::waitFor(accessibility.switchOn()));
+    QCOMPARE(QCoro::waitFor(accessibility.isOn()), std::optional<bool>(true));
+    // The running browser still refuses; restarted, it reads the switch and shows its page.
+    browser.restart();
+    const xcb_window_t restarted = browser.waitForWindow();
+    QVERIFY(restarted != XCB_WINDOW_NONE);
+    activate(restarted, browser.pid());
+    QTRY_COMPARE_WITH_TIMEOUT(query(chromeScript()), page(pages_->url(loopback, QStringLiteral("first"))), patience);
+    QVERIFY(pollShows(loopback));
+    QVERIFY(permissions.deniedBrowserList().empty());
+    QCOMPARE(imageName(icon), QStringLiteral("StatusBarIcon"));
 }
 
 void BrowserDomainsTest::stalledBrowserTimesOutWhileTrackingGoesOn() {
