@@ -302,9 +302,11 @@ void TrackingEndToEndTest::outageKeepsTheBatchWithinTheCap() {
         sessions.insert(sessions.end() - 1, session);
     }
     scriptUploadReply(status, body);
+    // Each upload encodes the whole capped batch, which takes seconds in the sanitizer build on a loaded machine.
+    constexpr int outagePatience = 60000;
 
     tick();
-    QTRY_COMPARE(droppedReports().size(), qsizetype(1));
+    QTRY_COMPARE_WITH_TIMEOUT(droppedReports().size(), qsizetype(1), outagePatience);
     QCOMPARE(coordinator_->statsStore().consecutiveFailureCount, 1);
     QCOMPARE(sessionsInBatch(), std::size_t(SessionBatchController::retainedSessionCap));
     const QVariantMap dropped = droppedReports().front();
@@ -312,7 +314,7 @@ void TrackingEndToEndTest::outageKeepsTheBatchWithinTheCap() {
     QCOMPARE(dropped.value(QStringLiteral("Final Tally")).toBool(), false);
 
     tick(); // the service is back
-    QTRY_COMPARE(droppedReports().size(), qsizetype(2));
+    QTRY_COMPARE_WITH_TIMEOUT(droppedReports().size(), qsizetype(2), outagePatience);
     QCOMPARE(droppedReports().back().value(QStringLiteral("Dropped App Sessions")).toInt(), 5);
     QCOMPARE(droppedReports().back().value(QStringLiteral("Final Tally")).toBool(), true);
     QCOMPARE(coordinator_->statsStore().consecutiveFailureCount, 0);
