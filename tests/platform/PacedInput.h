@@ -44,4 +44,9 @@ private:
 // wake-ups that the input cost this thread (its own timers and sockets aside). None when no step could be sent.
 std::optional<long> wakeUpsOfThisThreadWhile(PacedInput& input);
 
+// Whether the wake-ups are few for the steps sent: a listener that wakes for every event wakes once a step, while
+// one that stops listening after the first wakes a handful of times. A loaded machine adds a few dozen wake-ups of
+// its own (the scheduler, the server's batching), so the bound is a twentieth of the steps, far from both.
+inline bool fewWakeUpsFor(long steps, long wakeUps) { return wakeUps * 20 <= steps; }
+
 } // namespace tarnwell::testing

@@ -97,7 +97,7 @@ private slots:
         const std::optional<long> wakeUps = wakeUpsOfThisThreadWhile(motion);
 
         QVERIFY(wakeUps);
-        QVERIFY2(*wakeUps <= 20, qPrintable(QStringLiteral("%1 wake-ups for 2000 events").arg(*wakeUps)));
+        QVERIFY2(fewWakeUpsFor(2000, *wakeUps), qPrintable(QStringLiteral("%1 wake-ups for 2000 events").arg(*wakeUps)));
         QCOMPARE(idleSeconds(source), 0.0);
     }
 

@@ -146,7 +146,7 @@ private slots:
 
         QVERIFY(wakeUps);
         QCOMPARE(calls, 1);
-        QVERIFY2(*wakeUps <= 20, qPrintable(QStringLiteral("%1 wake-ups for 2000 events").arg(*wakeUps)));
+        QVERIFY2(fewWakeUpsFor(2000, *wakeUps), qPrintable(QStringLiteral("%1 wake-ups for 2000 events").arg(*wakeUps)));
     }
 
     void refusesMonitorsWithoutDisplay() {
