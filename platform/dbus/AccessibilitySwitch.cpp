@@ -1,5 +1,7 @@
 #include "platform/dbus/AccessibilitySwitch.h"
 
+#include "platform/atspi/AccessibilityBus.h"
+
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -10,8 +12,6 @@ namespace tarnwell {
 namespace {
 
 // Named apart from the other adapters' constants, since unity builds compile them in one file.
-const QString launcherService = QStringLiteral("org.a11y.Bus");
-const QString launcherPath = QStringLiteral("/org/a11y/bus");
 const QString launcherProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString statusInterface = QStringLiteral("org.a11y.Status");
 const QString isEnabledProperty = QStringLiteral("IsEnabled");
@@ -25,8 +25,8 @@ QCoro::Task<QDBusMessage> callLauncher(QDBusConnection bus, QDBusMessage message
 }
 
 QCoro::Task<std::optional<bool>> readIsEnabled(QDBusConnection bus) {
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(launcherService, launcherPath, launcherProperties, QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(AccessibilityBus::launcherService, AccessibilityBus::launcherPath,
+                                                      launcherProperties, QStringLiteral("Get"));
     get << statusInterface << isEnabledProperty;
     QCoro::Task<QDBusMessage> calling = callLauncher(std::move(bus), std::move(get));
     const QDBusMessage reply = co_await std::move(calling);
@@ -39,8 +39,8 @@ QCoro::Task<std::optional<bool>> readIsEnabled(QDBusConnection bus) {
 }
 
 QCoro::Task<bool> writeIsEnabled(QDBusConnection bus) {
-    QDBusMessage set =
-        QDBusMessage::createMethodCall(launcherService, launcherPath, launcherProperties, QStringLiteral("Set"));
+    QDBusMessage set = QDBusMessage::createMethodCall(AccessibilityBus::launcherService, AccessibilityBus::launcherPath,
+                                                      launcherProperties, QStringLiteral("Set"));
     set << statusInterface << isEnabledProperty << QVariant::fromValue(QDBusVariant(true));
     QCoro::Task<QDBusMessage> calling = callLauncher(std::move(bus), std::move(set));
     const QDBusMessage reply = co_await std::move(calling);
