@@ -30,6 +30,19 @@ struct ItemCase {
     std::optional<bool> button;
 };
 
+// A window with a resign observer that counts the times its action ran.
+struct ObservedWindow {
+    explicit ObservedWindow(Qt::WindowFlags flags) {
+        window.setFlags(flags);
+        observer.perform = [this] { ++performed; };
+        observer.setWindow(&window);
+    }
+
+    QWindow window;
+    WindowResignObserver observer;
+    int performed = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<ItemCase>)
@@ -52,8 +65,8 @@ private slots:
             << QList<ItemCase>{{replicant, true}, {item, false}} << 1;
         QTest::newRow("only replicants: all kept") << QList<ItemCase>{{replicant, false}} << 0;
         QTest::newRow("two closed items: nothing") << QList<ItemCase>{{item, false}, {item, false}} << -1;
-        QTest::newRow("first open of several closes") << QList<ItemCase>{{item, false}, {item, true}, {item, true}}
-                                                      << 1;
+        QTest::newRow("first open of several closes")
+            << QList<ItemCase>{{item, false}, {item, true}, {item, true}} << 1;
         QTest::newRow("item without a button skipped") << QList<ItemCase>{{item, std::nullopt}, {item, false}} << 1;
         QTest::newRow("no item") << QList<ItemCase>{} << -1;
         QTest::newRow("no button at all") << QList<ItemCase>{{item, std::nullopt}} << -1;
@@ -104,30 +117,25 @@ private slots:
     // Deactivation and hiding each end a menu-like window's turn as the user's window; the action runs once per
     // turn.
     void resignObserverRunsOncePerLoss() {
-        QWindow window;
-        window.setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        ObservedWindow observed(Qt::Tool | Qt::FramelessWindowHint);
         QWindow other;
-        WindowResignObserver observer;
-        int performed = 0;
-        observer.perform = [&] { ++performed; };
-        observer.setWindow(&window);
 
-        showAndActivate(window);
+        showAndActivate(observed.window);
         showAndActivate(other);
-        QCOMPARE(performed, 1);
+        QCOMPARE(observed.performed, 1);
 
         // Hidden while already inactive: the loss was told already.
-        window.hide();
-        QCOMPARE(performed, 1);
+        observed.window.hide();
+        QCOMPARE(observed.performed, 1);
 
-        showAndActivate(window);
-        window.hide();
-        QCOMPARE(performed, 2);
+        showAndActivate(observed.window);
+        observed.window.hide();
+        QCOMPARE(observed.performed, 2);
 
         // Closing is hiding too.
-        showAndActivate(window);
-        window.close();
-        QCOMPARE(performed, 3);
+        showAndActivate(observed.window);
+        observed.window.close();
+        QCOMPARE(observed.performed, 3);
     }
 
     // A window under the tray icon is a menu: the user turning to another window dismisses it. A normal window (the
@@ -143,34 +151,23 @@ private slots:
     void resignObserverDismissesOnFocusLossOnlyAMenuLikeWindow() {
         QFETCH(Qt::WindowFlags, flags);
         QFETCH(int, performedOnFocusLoss);
-        QWindow window;
-        window.setFlags(flags);
+        ObservedWindow observed(flags);
         QWindow other;
-        WindowResignObserver observer;
-        int performed = 0;
-        observer.perform = [&] { ++performed; };
-        observer.setWindow(&window);
 
-        showAndActivate(window);
+        showAndActivate(observed.window);
         showAndActivate(other);
-        QCOMPARE(performed, performedOnFocusLoss);
+        QCOMPARE(observed.performed, performedOnFocusLoss);
 
-        window.hide();
-        QCOMPARE(performed, 1);
+        observed.window.hide();
+        QCOMPARE(observed.performed, 1);
     }
 
     // A window manager may refuse the window the focus; hiding it still ends its turn.
     void resignObserverReportsHidingAWindowThatWasNeverActive() {
-        QWindow window;
-        WindowResignObserver observer;
-        int performed = 0;
-        observer.perform = [&] { ++performed; };
-        observer.setWindow(&window);
-
-        window.setFlag(Qt::WindowDoesNotAcceptFocus);
-        window.show();
-        window.hide();
-        QCOMPARE(performed, 1);
+        ObservedWindow observed(Qt::Window | Qt::WindowDoesNotAcceptFocus);
+        observed.window.show();
+        observed.window.hide();
+        QCOMPARE(observed.performed, 1);
     }
 
     void resignObserverFollowsTheWindowItMovesTo() {
