@@ -28,6 +28,21 @@
 using namespace tarnwell;
 using namespace tarnwell::testing;
 
+// The steps after the first need the account it signed in. Both macros end the calling test function, which a helper
+// function could not do.
+#define SKIP_UNLESS_SIGNED_IN()                                                                                        \
+    do {                                                                                                               \
+        if (!isSignedIn_)                                                                                              \
+            QSKIP("needs the account signed in by the first step");                                                    \
+    } while (false)
+// A step that starts the program afresh; a restart that failed ends the step.
+#define RESTART_OR_END_THE_STEP()                                                                                      \
+    do {                                                                                                               \
+        restart();                                                                                                     \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 namespace {
 
 // How long the test keeps an application frontmost: well above the configured shortest session (1 s), so that
@@ -95,8 +110,8 @@ bool isPending(qint64 pid, int signalNumber) {
 // points at tools/fake-service, on a private X server with openbox and the trayer tray host, with a private session
 // bus and keyring (tests/platform/with-xvfb.sh and tests/run-with-keyring.sh). The test clicks the tray icon, signs
 // in through the window (finding its fields over AT-SPI, clicking and typing with xdotool), switches between windows
-// of two other programs and to a browser showing a page, launches the program a second time and ends it with SIGTERM, and checks what reached the
-// service. The test functions are steps of one session and run in order.
+// of two other programs and to a browser showing a page, launches the program a second time and ends it with SIGTERM,
+// and checks what reached the service. The test functions are steps of one session and run in order.
 class ApplicationEndToEndTest : public QObject {
     Q_OBJECT
 
@@ -300,8 +315,7 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
 }
 
 void ApplicationEndToEndTest::uploadsTheFrontmostApplicationsWithTheUnlistedOneMasked() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
+    SKIP_UNLESS_SIGNED_IN();
 
     QVERIFY(activate(*spotify_));
     // Under the icon the window behaves as a menu: it goes when the user turns to another program.
@@ -343,8 +357,7 @@ void ApplicationEndToEndTest::uploadsTheFrontmostApplicationsWithTheUnlistedOneM
 }
 
 void ApplicationEndToEndTest::switchToTheBrowserUploadsTheDomainOfItsPage() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
+    SKIP_UNLESS_SIGNED_IN();
     if (!ChromiumBrowser::isInstalled())
         QSKIP("Chromium is not installed (scripts/bootstrap installs it)");
     LocalPages pages;
@@ -375,8 +388,7 @@ void ApplicationEndToEndTest::switchToTheBrowserUploadsTheDomainOfItsPage() {
 }
 
 void ApplicationEndToEndTest::secondLaunchShowsTheRunningWindowAndEnds() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
+    SKIP_UNLESS_SIGNED_IN();
     QVERIFY(desktop_.listedWindows(application_.processId()).isEmpty()); // the previous step's switch closed it
     const std::size_t uploadsBefore = uploads().size();
 
@@ -397,8 +409,7 @@ void ApplicationEndToEndTest::secondLaunchShowsTheRunningWindowAndEnds() {
 }
 
 void ApplicationEndToEndTest::terminationMakesAFinalUploadAndExitsNormally() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
+    SKIP_UNLESS_SIGNED_IN();
 
     const QDateTime switchedAt = wholeSecondNow();
     QVERIFY(activate(*spotify_));
@@ -433,12 +444,9 @@ void ApplicationEndToEndTest::terminationMakesAFinalUploadAndExitsNormally() {
 // SIGHUP (the terminal closed, the session's scope stopped) ends the program through the same quit: the final upload
 // carries the Spotify session ended at the signal.
 void ApplicationEndToEndTest::hangUpMakesTheFinalUploadLikeTermination() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
+    SKIP_UNLESS_SIGNED_IN();
     QVERIFY(activate(*spotify_));
-    restart();
-    if (QTest::currentTestFailed())
-        return;
+    RESTART_OR_END_THE_STEP();
     const std::size_t uploadsBefore = uploads().size();
     const QDateTime signalledAt = wholeSecondNow();
     endWith(SIGHUP);
@@ -449,11 +457,8 @@ void ApplicationEndToEndTest::hangUpMakesTheFinalUploadLikeTermination() {
 // The quit comes while an upload waits for its slow reply: it lets that upload finish, then sends the sessions it
 // ended, and the program ends within the bound.
 void ApplicationEndToEndTest::quitDuringADelayedUploadSendsTheSessionsEndedAtTheQuit() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
-    restart();
-    if (QTest::currentTestFailed())
-        return;
+    SKIP_UNLESS_SIGNED_IN();
+    RESTART_OR_END_THE_STEP();
     const std::size_t uploadsBefore = uploads().size();
     delayUploads(2000, 1);
     QTRY_VERIFY_WITH_TIMEOUT(uploads().size() > uploadsBefore, patience);
@@ -465,11 +470,8 @@ void ApplicationEndToEndTest::quitDuringADelayedUploadSendsTheSessionsEndedAtThe
 
 // The final upload hangs: the quit gives up at its bound instead of the request's minute, and says so.
 void ApplicationEndToEndTest::quitWhileUploadsHangEndsWithinItsBound() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
-    restart();
-    if (QTest::currentTestFailed())
-        return;
+    SKIP_UNLESS_SIGNED_IN();
+    RESTART_OR_END_THE_STEP();
     // Right after an upload: the next one is the quit's own.
     delayUploads(120000, 100);
     const qint64 elapsed = endWith(SIGTERM);
@@ -482,11 +484,8 @@ void ApplicationEndToEndTest::quitWhileUploadsHangEndsWithinItsBound() {
 
 // A second SIGTERM during the quit (a user who does not want to wait) ends it without waiting for the bound.
 void ApplicationEndToEndTest::secondTerminationSignalEndsTheQuitAtOnce() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
-    restart();
-    if (QTest::currentTestFailed())
-        return;
+    SKIP_UNLESS_SIGNED_IN();
+    RESTART_OR_END_THE_STEP();
     const std::size_t uploadsBefore = uploads().size();
     delayUploads(120000, 100);
     QTRY_VERIFY_WITH_TIMEOUT(uploads().size() > uploadsBefore, patience);
@@ -502,11 +501,8 @@ void ApplicationEndToEndTest::secondTerminationSignalEndsTheQuitAtOnce() {
 // "Log Out" is pressed while its final upload waits for a slow reply, and the program is told to end: the sign-out
 // finishes before the program ends, so the next launch finds the user signed out.
 void ApplicationEndToEndTest::logOutUnderWayAtTheQuitIsCompleted() {
-    if (!isSignedIn_)
-        QSKIP("needs the account signed in by the first step");
-    restart();
-    if (QTest::currentTestFailed())
-        return;
+    SKIP_UNLESS_SIGNED_IN();
+    RESTART_OR_END_THE_STEP();
     QVERIFY(keyringHoldsTokens());
     const std::optional<QRect> icon = desktop_.embeddedIcon(trayer_.processId());
     QVERIFY(icon);
