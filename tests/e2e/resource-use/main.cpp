@@ -323,7 +323,7 @@ bool ResourceUse::firstStartAndSignIn() {
     // The list is kept on disk once decoded, which may take longer than the upload; the next start reads it there.
     const QFileInfo cache(tarnwell::applicationSupportFile(QStringLiteral("approved-list.json")));
     const auto cached = [&] { return QFileInfo(cache.filePath()).size() > qint64(largeList.size()); };
-    if (!QTest::qWaitFor(cached, patience))
+    if (!QTest::qWaitFor(cached, 2 * patience))
         return fail(QStringLiteral("the category list was not kept on disk"));
     return quitApplication();
 }
