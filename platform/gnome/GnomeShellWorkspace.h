@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kde/ActivatedApplications.h"
+#include "platform/linux/ActivatedApplications.h"
 #include "tracking/services/WorkspaceProtocol.h"
 
 #include <QDBusConnection>

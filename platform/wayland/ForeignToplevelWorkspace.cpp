@@ -1,6 +1,6 @@
 #include "platform/wayland/ForeignToplevelWorkspace.h"
 
-#include "platform/x11/LinuxApplicationIdentity.h"
+#include "platform/linux/LinuxApplicationIdentity.h"
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 

@@ -1,7 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 
 #include "platform/dbus/MprisNotificationCenter.h"
-#include "platform/x11/LinuxApplicationIdentity.h"
+#include "platform/linux/LinuxApplicationIdentity.h"
 #include "platform/x11/X11Properties.h"
 
 #include <QFileInfo>

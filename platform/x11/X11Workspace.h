@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/process/FrontmostProcess.h"
-#include "platform/x11/DesktopEntryIndex.h"
-#include "platform/x11/ProcessExitWatch.h"
+#include "platform/linux/FrontmostProcess.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/ProcessExitWatch.h"
 #include "platform/x11/X11Connection.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/WorkspaceProtocol.h"

@@ -12,7 +12,7 @@
 #include "tracking/configuration/UserDefaults.h"
 #include "tracking/services/FreedMemory.h"
 #include "ui/app/AppDelegate.h"
-#include "ui/app/LinuxTrackingPlatform.h"
+#include "platform/linux/LinuxTrackingPlatform.h"
 #include "ui/app/MenuBarExtra.h"
 #include "ui/app/TarnwellApp.h"
 #include "ui/theme/FontRegistry.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/process/FrontmostProcess.h"
-#include "platform/x11/DesktopEntryIndex.h"
-#include "platform/x11/LinuxApplicationIdentity.h"
-#include "platform/x11/ProcessExitWatch.h"
+#include "platform/linux/FrontmostProcess.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/LinuxApplicationIdentity.h"
+#include "platform/linux/ProcessExitWatch.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/RunningApplication.h"
 

@@ -1,4 +1,4 @@
-#include "platform/kde/ActivatedApplications.h"
+#include "platform/linux/ActivatedApplications.h"
 
 #include "platform/dbus/MprisNotificationCenter.h"
 

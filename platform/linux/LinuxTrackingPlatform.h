@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sync/activity/UserActivityControllerFactory.h"
-#include "platform/process/FrontmostProcess.h"
-#include "ui/app/DesktopSession.h"
+#include "platform/linux/FrontmostProcess.h"
+#include "platform/linux/DesktopSession.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "ui/app/LinuxTrackingPlatform.h"
+#include "platform/linux/LinuxTrackingPlatform.h"
 
 #include "platform/atspi/AtspiScriptLibrary.h"
 #include "platform/dbus/LogindSleepMonitor.h"
