@@ -32,7 +32,7 @@ public:
     static QString installedScriptPath();
 
     KWinWorkspace(QDBusConnection sessionBus, const QString& scriptPath,
-                  NotificationCenter& notificationCenter = NotificationCenter::workspace(), QObject* parent = nullptr);
+                  NotificationCenter& notificationCenter, QObject* parent = nullptr);
     ~KWinWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return applications_.frontmost(); }

@@ -2,6 +2,7 @@
 #include "platform/kde/KWinWorkspace.h"
 #include "tests/desktops/FakeKWin.h"
 #include "tests/support/PostedApplications.h"
+#include "tests/support/WorkspaceContract.h"
 #include "tests/desktops/WindowProcess.h"
 #include "tests/platform/InstalledApplications.h"
 
@@ -20,7 +21,6 @@ KWinClient windowOf(const QString& desktopFileName, const QString& resourceClass
 }
 
 const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
-const RunningApplication beta{QStringLiteral("Beta"), QStringLiteral("Beta")};
 
 } // namespace
 
@@ -92,24 +92,11 @@ private slots:
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<KWinClient>("window");
         QTest::addColumn<RunningApplication>("expected");
-        const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=example-editor %F\n"
-                                  "StartupWMClass=ExampleEditor\n";
-        const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
-        QTest::newRow("desktop file name (a Wayland app id)")
-            << "org.example.Editor.desktop" << editor << windowOf("org.example.Editor", "org.example.Editor")
-            << exampleEditor;
-        QTest::newRow("resource class of an X11 window, by StartupWMClass")
-            << "org.example.Editor.desktop" << editor << windowOf({}, "ExampleEditor") << exampleEditor;
-        QTest::newRow("class without an entry")
-            << "org.example.Editor.desktop" << editor << windowOf({}, "Ghost")
-            << RunningApplication{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
         QTest::newRow("Chrome on Wayland")
             << "google-chrome.desktop"
             << QByteArray("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=/usr/bin/google-chrome\n")
             << windowOf("google-chrome", "google-chrome")
             << RunningApplication{QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")};
-        QTest::newRow("nothing known: unknown, never the caption")
-            << "org.example.Editor.desktop" << editor << windowOf({}, {}) << RunningApplication{};
     }
 
     void identifiesTheApplicationOfTheActiveWindow() {
@@ -127,18 +114,13 @@ private slots:
         QCOMPARE(workspace->frontmostApplication(), std::optional(expected));
     }
 
-    void postsOneActivationPerApplicationChange() {
+    // The window that was active when the script started counts as the first activation.
+    void postsTheWindowActiveWhenTheScriptStarts() {
         kwin->setActiveClient(windowOf({}, "Alpha"));
         startWorkspace();
-        // The window that was active when the script started counts as the first activation.
         QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
         QVERIFY(kwin->activate(windowOf({}, "Alpha")));
-        QVERIFY(kwin->activate(windowOf({}, "Beta")));
-        QVERIFY(kwin->activate(std::nullopt));
-        QCOMPARE(workspace->frontmostApplication(), std::optional(beta));
-        QVERIFY(kwin->activate(windowOf({}, "Beta")));
-        QVERIFY(kwin->activate(windowOf({}, "Alpha")));
-        QCOMPARE(activations->applications, (QList{alpha, beta, alpha}));
+        QCOMPARE(activations->applications, QList{alpha});
         QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
     }
 
@@ -185,5 +167,36 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(KWinWorkspaceTest)
+namespace {
+
+// KWin's stand-in running our script, which reports each window KWin activates.
+class KWinContractDesktop final : public ContractDesktop {
+public:
+    ~KWinContractDesktop() override {
+        // The stand-in leaves the bus only once the workspace's last call, the unload, is in.
+        QVERIFY(QTest::qWaitFor(
+            [this] { return kwin_.calls.value(kwin_.calls.size() - 1).startsWith(QStringLiteral("unloadScript")); },
+            5000));
+        QVERIFY2(kwin_.scriptErrors.isEmpty(), qPrintable(kwin_.scriptErrors.join(QLatin1Char('\n'))));
+    }
+
+    std::unique_ptr<WorkspaceProtocol> workspace(NotificationCenter& center) override {
+        auto workspace = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(),
+                                                         KWinWorkspace::installedScriptPath(), center);
+        if (!QTest::qWaitFor([this] { return kwin_.calls.contains(QStringLiteral("start")); }, 5000))
+            return nullptr;
+        return workspace;
+    }
+    bool activate(const Window& window) override {
+        return kwin_.activate(windowOf(window.appId, window.windowClass));
+    }
+    bool activateNoWindow() override { return kwin_.activate(std::nullopt); }
+
+private:
+    FakeKWin kwin_;
+};
+
+} // namespace
+
+TARNWELL_WORKSPACE_CONTRACT_MAIN(KWinWorkspaceTest, KWinContractDesktop)
 #include "tst_kwinworkspace.moc"

@@ -13,6 +13,8 @@ class MutterEventTrackerTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeMutterIdleMonitor> mutter;
+    // The desktop's client of Mutter's idle monitor, which the tracker watches through.
+    std::unique_ptr<MutterIdleMonitor> monitor;
     std::unique_ptr<MutterEventTracker> tracker;
 
     static bool mutterHandledTheTrackersCalls() {
@@ -22,11 +24,13 @@ class MutterEventTrackerTest : public QObject {
 private slots:
     void init() {
         mutter = std::make_unique<FakeMutterIdleMonitor>();
-        tracker = std::make_unique<MutterEventTracker>(QDBusConnection::sessionBus());
+        monitor = std::make_unique<MutterIdleMonitor>(QDBusConnection::sessionBus());
+        tracker = std::make_unique<MutterEventTracker>(*monitor);
     }
 
     void cleanup() {
         tracker.reset();
+        monitor.reset();
         // The stand-in leaves the bus only once the tracker's last calls are in.
         QVERIFY(mutterHandledTheTrackersCalls());
         mutter.reset();

@@ -1,10 +1,11 @@
-#include "platform/wayland/WaylandIdleEventTracker.h"
 #include "tests/wayland/FootWindow.h"
+#include "tests/wayland/IdleInputOnDisplay.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace tarnwell;
+using tarnwell::testing::IdleInputOnDisplay;
 using tarnwell::testing::typeKey;
 
 namespace {
@@ -44,7 +45,8 @@ private slots:
     void reportsInputAsTheFirstInputKindOfTheMask() {
         QFETCH(EventMask, mask);
         QFETCH(EventMaskFlag, expected);
-        WaylandIdleEventTracker tracker;
+        IdleInputOnDisplay input;
+        EventTrackerProtocol& tracker = input.tracker();
         RecordingMonitor monitor;
         monitor.install(tracker, mask);
         QVERIFY(monitor.token);
@@ -56,7 +58,8 @@ private slots:
     }
 
     void modeChangesAloneAreNeverReported() {
-        WaylandIdleEventTracker tracker;
+        IdleInputOnDisplay input;
+        EventTrackerProtocol& tracker = input.tracker();
         RecordingMonitor modes, bystander;
         modes.install(tracker, EventMaskFlag::changeMode);
         bystander.install(tracker, idleMonitorMask);
@@ -69,7 +72,8 @@ private slots:
     }
 
     void removedMonitorIsNotCalled() {
-        WaylandIdleEventTracker tracker;
+        IdleInputOnDisplay input;
+        EventTrackerProtocol& tracker = input.tracker();
         // The way the idle controller uses it: the first event removes the monitor from inside its handler.
         int selfRemovingCalls = 0;
         std::optional<MonitorToken> selfRemoving;
@@ -101,8 +105,11 @@ private slots:
     void refusesMonitorsWithoutWayland() {
         const QByteArray display = qgetenv("WAYLAND_DISPLAY");
         qunsetenv("WAYLAND_DISPLAY");
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No Wayland compositor")));
-        WaylandIdleEventTracker tracker;
+        // Both the idle time and the input monitors say so.
+        for (int adapter = 0; adapter < 2; ++adapter)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No Wayland compositor")));
+        IdleInputOnDisplay input;
+        EventTrackerProtocol& tracker = input.tracker();
         qputenv("WAYLAND_DISPLAY", display);
 
         QCOMPARE(tracker.addGlobalMonitorForEvents(idleMonitorMask, [](EventMaskFlag) {}), std::nullopt);
