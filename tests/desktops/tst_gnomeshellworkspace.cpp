@@ -46,22 +46,18 @@ class GnomeShellWorkspaceTest : public QObject {
 
     std::unique_ptr<InstalledApplications> installed;
     std::unique_ptr<FakeGnomeShell> shell;
-    std::unique_ptr<NotificationCenter> center;
-    std::unique_ptr<PostedApplications> activations;
-    std::unique_ptr<PostedApplications> terminations;
+    std::unique_ptr<WorkspacePosts> posts;
     std::unique_ptr<GnomeShellWorkspace> workspace;
 
     void startWorkspace() {
-        workspace = std::make_unique<GnomeShellWorkspace>(QDBusConnection::sessionBus(), *center);
+        workspace = std::make_unique<GnomeShellWorkspace>(QDBusConnection::sessionBus(), posts->center);
     }
 
 private slots:
     void init() {
         installed = std::make_unique<InstalledApplications>();
         shell = std::make_unique<FakeGnomeShell>();
-        center = std::make_unique<NotificationCenter>();
-        activations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didActivateApplication);
-        terminations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didTerminateApplication);
+        posts = std::make_unique<WorkspacePosts>();
     }
 
     void cleanup() {
@@ -112,7 +108,7 @@ private slots:
 
         shell->focus(window);
 
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{expected}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{expected}, 5000);
         QCOMPARE(workspace->frontmostApplication(), std::optional(expected));
     }
 
@@ -144,9 +140,9 @@ private slots:
         // signal is waiting as an event, which processEvents() hands over.
         roundTrip(QDBusConnection::sessionBus());
         QCoreApplication::processEvents();
-        QVERIFY(activations->applications.isEmpty());
+        QVERIFY(posts->activations.applications.isEmpty());
         shell->focus(windowOf("Alpha"));
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 5000);
     }
 
     void saysOnceHowToEnableTheExtensionAndTracksNothingUntilItIs() {
@@ -160,7 +156,7 @@ private slots:
 
         shell->enableExtension();
 
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 5000);
         QCOMPARE(log.warnings.size(), 1);
     }
 
@@ -192,7 +188,7 @@ private slots:
         shell->focus(window);
         QTRY_COMPARE_WITH_TIMEOUT(workspace->frontmostApplication(), std::optional(alpha), 5000);
         process.end();
-        QCOMPARE(terminations->applications, expected);
+        QCOMPARE(posts->terminations.applications, expected);
     }
 };
 

@@ -29,14 +29,12 @@ class KWinWorkspaceTest : public QObject {
 
     std::unique_ptr<InstalledApplications> installed;
     std::unique_ptr<FakeKWin> kwin;
-    std::unique_ptr<NotificationCenter> center;
-    std::unique_ptr<PostedApplications> activations;
-    std::unique_ptr<PostedApplications> terminations;
+    std::unique_ptr<WorkspacePosts> posts;
     std::unique_ptr<KWinWorkspace> workspace;
 
     void startWorkspace() {
         workspace = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(), KWinWorkspace::installedScriptPath(),
-                                                    *center);
+                                                    posts->center);
         QTRY_VERIFY_WITH_TIMEOUT(kwin->calls.contains(QStringLiteral("start")), 5000);
     }
 
@@ -44,9 +42,7 @@ private slots:
     void init() {
         installed = std::make_unique<InstalledApplications>();
         kwin = std::make_unique<FakeKWin>();
-        center = std::make_unique<NotificationCenter>();
-        activations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didActivateApplication);
-        terminations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didTerminateApplication);
+        posts = std::make_unique<WorkspacePosts>();
     }
 
     void cleanup() {
@@ -80,11 +76,11 @@ private slots:
         kwin.reset();
         kwin = std::make_unique<FakeKWin>(false);
         workspace = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(), KWinWorkspace::installedScriptPath(),
-                                                    *center);
+                                                    posts->center);
         kwin->setActiveClient(windowOf({}, "Alpha"));
         QTRY_VERIFY_WITH_TIMEOUT(kwin->refusedCalls > 0, 5000);
         kwin->makeScriptingReady();
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 10000);
     }
 
     void identifiesTheApplicationOfTheActiveWindow_data() {
@@ -110,7 +106,7 @@ private slots:
 
         QVERIFY(kwin->activate(window));
 
-        QCOMPARE(activations->applications, QList{expected});
+        QCOMPARE(posts->activations.applications, QList{expected});
         QCOMPARE(workspace->frontmostApplication(), std::optional(expected));
     }
 
@@ -118,9 +114,9 @@ private slots:
     void postsTheWindowActiveWhenTheScriptStarts() {
         kwin->setActiveClient(windowOf({}, "Alpha"));
         startWorkspace();
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 5000);
         QVERIFY(kwin->activate(windowOf({}, "Alpha")));
-        QCOMPARE(activations->applications, QList{alpha});
+        QCOMPARE(posts->activations.applications, QList{alpha});
         QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
     }
 
@@ -134,9 +130,9 @@ private slots:
         const QDBusPendingCall answer = impostor.bus().asyncCall(report);
         QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), 5000);
         QCOMPARE(answer.error().type(), QDBusError::AccessDenied);
-        QVERIFY(activations->applications.isEmpty());
+        QVERIFY(posts->activations.applications.isEmpty());
         QVERIFY(kwin->activate(windowOf({}, "Alpha")));
-        QCOMPARE(activations->applications, QList{alpha});
+        QCOMPARE(posts->activations.applications, QList{alpha});
     }
 
     void postsATerminationWhenTheApplicationsLastProcessExits_data() {
@@ -162,7 +158,7 @@ private slots:
         }
         for (auto& process : processes)
             process->end();
-        QCOMPARE(terminations->applications, expected);
+        QCOMPARE(posts->terminations.applications, expected);
         QVERIFY(!workspace->frontmostApplication());
     }
 };

@@ -1,16 +1,16 @@
 #include "platform/linux/MonitorRegistry.h"
+#include "tests/support/RecordingMonitor.h"
 
 #include <QTest>
 
 using namespace tarnwell;
+using tarnwell::testing::idleMonitorMask;
 
 Q_DECLARE_METATYPE(tarnwell::EventMask)
 Q_DECLARE_METATYPE(tarnwell::EventMaskFlag)
 
 namespace {
 
-constexpr EventMask everyEvent = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
-                                 EventMaskFlag::scrollWheel | EventMaskFlag::changeMode;
 // What an idle notification may stand for: every kind but a mode change.
 constexpr EventMask inputKinds =
     EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture | EventMaskFlag::scrollWheel;
@@ -43,13 +43,13 @@ private slots:
         QTest::addColumn<EventMask>("kinds");
         QTest::addColumn<EventMask>("mask");
         QTest::addColumn<std::optional<EventMaskFlag>>("expected");
-        QTest::newRow("the idle controller's mask") << everyEvent << everyEvent
+        QTest::newRow("the idle controller's mask") << idleMonitorMask << idleMonitorMask
                                                     << std::optional(EventMaskFlag::mouseMoved);
         QTest::newRow("keys and the wheel")
-            << everyEvent << (EventMaskFlag::scrollWheel | EventMaskFlag::keyDown) << std::optional(EventMaskFlag::keyDown);
+            << idleMonitorMask << (EventMaskFlag::scrollWheel | EventMaskFlag::keyDown) << std::optional(EventMaskFlag::keyDown);
         QTest::newRow("gesture before wheel") << inputKinds << (EventMaskFlag::scrollWheel | EventMaskFlag::beginGesture)
                                               << std::optional(EventMaskFlag::beginGesture);
-        QTest::newRow("mode changes, where input may be one") << everyEvent << EventMask(EventMaskFlag::changeMode)
+        QTest::newRow("mode changes, where input may be one") << idleMonitorMask << EventMask(EventMaskFlag::changeMode)
                                                               << std::optional(EventMaskFlag::changeMode);
         QTest::newRow("mode changes, where input is never one")
             << inputKinds << EventMask(EventMaskFlag::changeMode) << std::optional<EventMaskFlag>();
@@ -94,7 +94,7 @@ private slots:
 
         const auto deliver = [&] {
             if (unknownKind)
-                registry.deliverInputOfUnknownKind(everyEvent);
+                registry.deliverInputOfUnknownKind(idleMonitorMask);
             else
                 registry.deliver(EventMaskFlag::keyDown);
         };

@@ -1,6 +1,7 @@
 #include "platform/x11/XInputEventTracker.h"
 #include "tests/platform/PacedInput.h"
 #include "tests/platform/X11TestWindow.h"
+#include "tests/support/RecordingMonitor.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -9,19 +10,6 @@ using namespace tarnwell;
 using namespace tarnwell::testing;
 
 namespace {
-
-const EventMask idleMonitorMask = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
-                                  EventMaskFlag::scrollWheel | EventMaskFlag::changeMode;
-
-// A monitor that records the events its handler receives.
-struct RecordingMonitor {
-    std::optional<MonitorToken> token;
-    QList<EventMaskFlag> events;
-
-    void install(EventTrackerProtocol& tracker, EventMask mask) {
-        token = tracker.addGlobalMonitorForEvents(mask, [this](EventMaskFlag event) { events.append(event); });
-    }
-};
 
 QStringList xdotool(const char* command) {
     return QString::fromLatin1(command).split(u' ');

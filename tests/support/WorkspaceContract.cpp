@@ -38,14 +38,13 @@ void WorkspaceContract::identifiesTheApplicationOfTheActiveWindow() {
     const std::unique_ptr<ContractDesktop> desktop = makeDesktop_();
     if (!desktop->canShow(window))
         QSKIP("The desktop shows no such window.");
-    NotificationCenter center;
-    PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
-    const std::unique_ptr<WorkspaceProtocol> workspace = desktop->workspace(center);
+    WorkspacePosts posts;
+    const std::unique_ptr<WorkspaceProtocol> workspace = desktop->workspace(posts.center);
     QVERIFY(workspace);
 
     QVERIFY(desktop->activate(window));
 
-    QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{expected}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(posts.activations.applications, QList{expected}, 5000);
     QCOMPARE(workspace->frontmostApplication(), std::optional(expected));
 }
 
@@ -58,17 +57,16 @@ void WorkspaceContract::postsOneActivationPerApplicationChange() {
     const ContractDesktop::Window alphaWindow{{}, QStringLiteral("Alpha")};
     const ContractDesktop::Window betaWindow{{}, QStringLiteral("Beta")};
     const std::unique_ptr<ContractDesktop> desktop = makeDesktop_();
-    NotificationCenter center;
-    PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
-    const std::unique_ptr<WorkspaceProtocol> workspace = desktop->workspace(center);
+    WorkspacePosts posts;
+    const std::unique_ptr<WorkspaceProtocol> workspace = desktop->workspace(posts.center);
     QVERIFY(workspace);
 
     QVERIFY(desktop->activate(alphaWindow));
-    QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{alpha}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(posts.activations.applications, QList{alpha}, 5000);
     QVERIFY(desktop->activate(alphaWindow));
     QVERIFY(desktop->awaitHandled());
     QVERIFY(desktop->activate(betaWindow));
-    QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList{alpha, beta}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(posts.activations.applications, (QList{alpha, beta}), 5000);
     QVERIFY(desktop->activateNoWindow());
     QVERIFY(desktop->awaitHandled());
     QCOMPARE(workspace->frontmostApplication(), std::optional(beta));
@@ -76,7 +74,7 @@ void WorkspaceContract::postsOneActivationPerApplicationChange() {
     QVERIFY(desktop->awaitHandled());
     QVERIFY(desktop->activate(alphaWindow));
 
-    QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList{alpha, beta, alpha}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(posts.activations.applications, (QList{alpha, beta, alpha}), 5000);
     QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
 }
 

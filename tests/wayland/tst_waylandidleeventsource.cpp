@@ -2,7 +2,6 @@
 #include "tests/wayland/FootWindow.h"
 #include "tests/wayland/IdleInputOnDisplay.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace tarnwell;
@@ -72,18 +71,11 @@ private slots:
     }
 
     void answersZeroWithoutWayland() {
-        const QByteArray display = qgetenv("WAYLAND_DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
-        // Both the idle time and the input monitors say so.
-        for (int adapter = 0; adapter < 2; ++adapter)
-            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No Wayland compositor")));
         ManualClock clock;
-        IdleInputOnDisplay input(clock.clock(), shortWindow);
-        EventSourceProtocol& source = input.source();
-        qputenv("WAYLAND_DISPLAY", display);
+        const auto input = IdleInputOnDisplay::withoutCompositor(clock.clock(), shortWindow);
         clock.advance(100);
 
-        QCOMPARE(idleSeconds(source), 0.0);
+        QCOMPARE(idleSeconds(input->source()), 0.0);
     }
 };
 

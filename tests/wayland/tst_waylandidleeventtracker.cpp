@@ -1,29 +1,11 @@
+#include "tests/support/RecordingMonitor.h"
 #include "tests/wayland/FootWindow.h"
 #include "tests/wayland/IdleInputOnDisplay.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace tarnwell;
-using tarnwell::testing::IdleInputOnDisplay;
-using tarnwell::testing::typeKey;
-
-namespace {
-
-const EventMask idleMonitorMask = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
-                                  EventMaskFlag::scrollWheel | EventMaskFlag::changeMode;
-
-// A monitor that records the events its handler receives.
-struct RecordingMonitor {
-    std::optional<MonitorToken> token;
-    QList<EventMaskFlag> events;
-
-    void install(EventTrackerProtocol& tracker, EventMask mask) {
-        token = tracker.addGlobalMonitorForEvents(mask, [this](EventMaskFlag event) { events.append(event); });
-    }
-};
-
-} // namespace
+using namespace tarnwell::testing;
 
 // The input monitors on a private headless sway, whose only input is the test's virtual keyboard.
 class TestWaylandIdleEventTracker : public QObject {
@@ -103,16 +85,9 @@ private slots:
     }
 
     void refusesMonitorsWithoutWayland() {
-        const QByteArray display = qgetenv("WAYLAND_DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
-        // Both the idle time and the input monitors say so.
-        for (int adapter = 0; adapter < 2; ++adapter)
-            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No Wayland compositor")));
-        IdleInputOnDisplay input;
-        EventTrackerProtocol& tracker = input.tracker();
-        qputenv("WAYLAND_DISPLAY", display);
+        const auto input = IdleInputOnDisplay::withoutCompositor();
 
-        QCOMPARE(tracker.addGlobalMonitorForEvents(idleMonitorMask, [](EventMaskFlag) {}), std::nullopt);
+        QCOMPARE(input->tracker().addGlobalMonitorForEvents(idleMonitorMask, [](EventMaskFlag) {}), std::nullopt);
     }
 };
 
