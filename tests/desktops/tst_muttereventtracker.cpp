@@ -1,5 +1,6 @@
 #include "platform/gnome/MutterEventTracker.h"
 #include "tests/desktops/FakeMutterIdleMonitor.h"
+#include "tests/support/RecordingMonitor.h"
 
 #include <QTest>
 
@@ -81,15 +82,11 @@ private slots:
     }
 
     void armsNoWatchAfterAHandlerRemovedTheLastMonitor() {
-        std::optional<MonitorToken> token;
-        int calls = 0;
-        token = tracker->addGlobalMonitorForEvents(EventMaskFlag::mouseMoved, [&](EventMaskFlag) {
-            ++calls;
-            tracker->removeMonitor(*token);
-        });
+        SelfRemovingMonitor monitor;
+        monitor.install(*tracker, EventMaskFlag::mouseMoved);
         QTRY_COMPARE_WITH_TIMEOUT(mutter->watches.size(), size_t(1), 5000);
         mutter->input();
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor.calls, 1, 5000);
         QVERIFY(mutterHandledTheTrackersCalls());
         QVERIFY(mutter->watches.empty());
     }

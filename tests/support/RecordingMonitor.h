@@ -21,4 +21,17 @@ struct RecordingMonitor {
     }
 };
 
+// A monitor used as the idle controller uses its own: the first event removes it from inside its handler.
+struct SelfRemovingMonitor {
+    std::optional<MonitorToken> token;
+    int calls = 0;
+
+    void install(EventTrackerProtocol& tracker, EventMask mask) {
+        token = tracker.addGlobalMonitorForEvents(mask, [this, &tracker](EventMaskFlag) {
+            ++calls;
+            tracker.removeMonitor(*token);
+        });
+    }
+};
+
 } // namespace tarnwell::testing

@@ -56,22 +56,17 @@ private slots:
     void removedMonitorIsNotCalled() {
         IdleInputOnDisplay input;
         EventTrackerProtocol& tracker = input.tracker();
-        // The way the idle controller uses it: the first event removes the monitor from inside its handler.
-        int selfRemovingCalls = 0;
-        std::optional<MonitorToken> selfRemoving;
-        selfRemoving = tracker.addGlobalMonitorForEvents(EventMaskFlag::keyDown, [&](EventMaskFlag) {
-            ++selfRemovingCalls;
-            tracker.removeMonitor(*selfRemoving);
-        });
+        SelfRemovingMonitor selfRemoving;
+        selfRemoving.install(tracker, EventMaskFlag::keyDown);
         RecordingMonitor bystander;
         bystander.install(tracker, EventMaskFlag::keyDown);
 
         QVERIFY(typeKey());
-        QTRY_COMPARE_WITH_TIMEOUT(selfRemovingCalls, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(selfRemoving.calls, 1, 5000);
         const qsizetype seen = bystander.events.size();
         QVERIFY(typeKey());
         QTRY_VERIFY_WITH_TIMEOUT(bystander.events.size() > seen, 5000);
-        QCOMPARE(selfRemovingCalls, 1);
+        QCOMPARE(selfRemoving.calls, 1);
 
         // With every monitor gone nothing is delivered (the notification is withdrawn); a new monitor hears input
         // again.
