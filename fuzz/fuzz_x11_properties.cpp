@@ -5,8 +5,8 @@
 // looked up among a few desktop entries made for the run.
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/x11/DesktopEntryIndex.h"
-#include "platform/x11/LinuxApplicationIdentity.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/LinuxApplicationIdentity.h"
 #include "platform/x11/X11Properties.h"
 
 #include <QDir>

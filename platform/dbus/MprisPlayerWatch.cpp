@@ -1,6 +1,6 @@
 #include "platform/dbus/MprisPlayerWatch.h"
 
-#include "tracking/services/RunningApplication.h"
+#include "platform/linux/ApplicationNotification.h"
 
 namespace tarnwell {
 
@@ -40,8 +40,7 @@ void MprisPlayerWatch::propertiesChanged(const QString& interface, const QVarian
 
 void MprisPlayerWatch::playerVanished() {
     const RunningApplication application{player_.app.appName, player_.app.bundleIdentifier};
-    workspaceCenter_.post({WorkspaceNotification::didTerminateApplication,
-                           {{WorkspaceNotification::applicationKey, QVariant::fromValue(application)}}});
+    postApplicationNotification(workspaceCenter_, WorkspaceNotification::didTerminateApplication, application);
 }
 
 } // namespace tarnwell

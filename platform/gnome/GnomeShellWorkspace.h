@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kde/ActivatedApplications.h"
+#include "platform/linux/ActivatedApplications.h"
 #include "tracking/services/WorkspaceProtocol.h"
 
 #include <QDBusConnection>
@@ -24,9 +24,7 @@ public:
     // Whether the session's desktop is GNOME: XDG_CURRENT_DESKTOP, a colon-separated list, names GNOME.
     static bool isCurrentDesktop(const QString& xdgCurrentDesktop);
 
-    explicit GnomeShellWorkspace(QDBusConnection sessionBus,
-                                 NotificationCenter& notificationCenter = NotificationCenter::workspace(),
-                                 QObject* parent = nullptr);
+    GnomeShellWorkspace(QDBusConnection sessionBus, NotificationCenter& notificationCenter, QObject* parent = nullptr);
 
     std::optional<RunningApplication> frontmostApplication() const override { return applications_.frontmost(); }
     std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return applications_.frontmostProcess(); }

@@ -12,8 +12,8 @@ constexpr std::chrono::milliseconds inputStep{1000};
 
 } // namespace
 
-MutterEventSource::MutterEventSource(QDBusConnection sessionBus, Clock clock)
-    : clock_(std::move(clock)), monitor_(std::move(sessionBus)) {
+MutterEventSource::MutterEventSource(MutterIdleMonitor& monitor, Clock clock)
+    : clock_(std::move(clock)), monitor_(monitor) {
     monitor_.addIdleWatch(inputStep, [this] { inputStopped(); });
     userActiveWatch_ = monitor_.addUserActiveWatch([this] { inputStarted(); });
     // Asked after the watches, so input after the answer fires one of them.

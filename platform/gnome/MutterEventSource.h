@@ -13,9 +13,10 @@ namespace tarnwell {
 // Precision: while the user gave input within the last second the answer is 0; past that it is the time since the
 // last input, short by the signal's delivery (milliseconds). Until Mutter's first answer, and without Mutter on the
 // bus (logged once), the answer is 0: the user is never taken for idle. The state and event type change nothing.
+// The idle monitor is the desktop's, shared with its input monitors, and must outlive the source.
 class MutterEventSource final : public EventSourceProtocol {
 public:
-    explicit MutterEventSource(QDBusConnection sessionBus, Clock clock = systemNow);
+    explicit MutterEventSource(MutterIdleMonitor& monitor, Clock clock = systemNow);
 
     double secondsSinceLastEventType(EventSourceState state, EventType eventType) const override;
 
@@ -25,7 +26,7 @@ private:
     void idleTimeAnswered(std::optional<std::chrono::milliseconds> idleTime);
 
     Clock clock_;
-    MutterIdleMonitor monitor_;
+    MutterIdleMonitor& monitor_;
     std::optional<MutterIdleMonitor::WatchKey> userActiveWatch_;
     // When the latest input was, while the user has been away for a second or more; none while input is recent
     // or before Mutter's first word.

@@ -1,50 +1,40 @@
 #include "platform/gnome/MutterEventTracker.h"
 
-#include "tracking/services/ObserverList.h"
-
 namespace tarnwell {
 
 namespace {
 
-// The event a monitor hears for input of unknown kind: the first of its mask, in the order of the mask's flags.
-std::optional<EventMaskFlag> firstEventOf(EventMask mask) {
-    for (const EventMaskFlag event : {EventMaskFlag::mouseMoved, EventMaskFlag::keyDown, EventMaskFlag::beginGesture,
-                                      EventMaskFlag::scrollWheel, EventMaskFlag::changeMode})
-        if (mask.testFlag(event))
-            return event;
-    return std::nullopt;
-}
+// Mutter's user-active watch fires at input of every kind, a mode change among them.
+constexpr EventMask anyInput = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
+                               EventMaskFlag::scrollWheel | EventMaskFlag::changeMode;
 
 } // namespace
 
-MutterEventTracker::MutterEventTracker(QDBusConnection sessionBus) : monitor_(std::move(sessionBus)) {}
+MutterEventTracker::MutterEventTracker(MutterIdleMonitor& monitor) : monitor_(monitor) {}
 
 std::optional<MonitorToken> MutterEventTracker::addGlobalMonitorForEvents(EventMask mask,
                                                                           std::function<void(EventMaskFlag)> handler) {
-    const MonitorToken token = nextToken_++;
-    monitors_.emplace(token, Monitor{mask, std::move(handler)});
+    const MonitorToken token = monitors_.add(mask, std::move(handler));
     armWatch();
     return token;
 }
 
 void MutterEventTracker::removeMonitor(MonitorToken token) {
-    monitors_.erase(token);
-    if (monitors_.empty() && userActiveWatch_) {
+    monitors_.remove(token);
+    if (monitors_.isEmpty() && userActiveWatch_) {
         monitor_.removeWatch(*userActiveWatch_);
         userActiveWatch_.reset();
     }
 }
 
 void MutterEventTracker::armWatch() {
-    if (!userActiveWatch_ && !monitors_.empty())
+    if (!userActiveWatch_ && !monitors_.isEmpty())
         userActiveWatch_ = monitor_.addUserActiveWatch([this] { userActive(); });
 }
 
 void MutterEventTracker::userActive() {
     userActiveWatch_.reset();
-    callObservers(
-        monitors_, [](const Monitor& monitor) { return firstEventOf(monitor.mask).has_value(); },
-        [](const Monitor& monitor) { monitor.handler(*firstEventOf(monitor.mask)); });
+    monitors_.deliverInputOfUnknownKind(anyInput);
     armWatch();
 }
 

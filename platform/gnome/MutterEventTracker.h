@@ -1,9 +1,8 @@
 #pragma once
 
 #include "platform/gnome/MutterIdleMonitor.h"
+#include "platform/linux/MonitorRegistry.h"
 #include "tracking/services/EventTrackerProtocol.h"
-
-#include <map>
 
 namespace tarnwell {
 
@@ -11,27 +10,22 @@ namespace tarnwell {
 // device, whichever window it goes to, and is armed again after each firing while a monitor is installed (none is
 // armed while none is). Mutter says that input came, not which: every monitor hears it as the first event of its
 // mask, and a click or a modifier key, which the mask leaves out, counts too, so idleness ends at the input itself
-// rather than at the next poll. Monitors are never refused; without Mutter on the bus they never fire.
+// rather than at the next poll. Monitors are never refused; without Mutter on the bus they never fire. The idle
+// monitor is the desktop's, shared with its idle time, and must outlive the tracker.
 class MutterEventTracker final : public EventTrackerProtocol {
 public:
-    explicit MutterEventTracker(QDBusConnection sessionBus);
+    explicit MutterEventTracker(MutterIdleMonitor& monitor);
 
     std::optional<MonitorToken> addGlobalMonitorForEvents(EventMask mask,
                                                           std::function<void(EventMaskFlag event)> handler) override;
     void removeMonitor(MonitorToken token) override;
 
 private:
-    struct Monitor {
-        EventMask mask;
-        std::function<void(EventMaskFlag)> handler;
-    };
-
     void armWatch();
     void userActive();
 
-    MutterIdleMonitor monitor_;
-    std::map<MonitorToken, Monitor> monitors_;
-    MonitorToken nextToken_ = 1;
+    MutterIdleMonitor& monitor_;
+    MonitorRegistry monitors_;
     std::optional<MutterIdleMonitor::WatchKey> userActiveWatch_;
 };
 

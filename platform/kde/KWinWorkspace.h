@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kde/ActivatedApplications.h"
+#include "platform/linux/ActivatedApplications.h"
 #include "platform/kde/KWinScript.h"
 #include "tracking/services/WorkspaceProtocol.h"
 
@@ -32,7 +32,7 @@ public:
     static QString installedScriptPath();
 
     KWinWorkspace(QDBusConnection sessionBus, const QString& scriptPath,
-                  NotificationCenter& notificationCenter = NotificationCenter::workspace(), QObject* parent = nullptr);
+                  NotificationCenter& notificationCenter, QObject* parent = nullptr);
     ~KWinWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return applications_.frontmost(); }

@@ -1,6 +1,7 @@
 #include "platform/wayland/ForeignToplevelWorkspace.h"
 
-#include "platform/x11/LinuxApplicationIdentity.h"
+#include "platform/linux/ApplicationNotification.h"
+#include "platform/linux/LinuxApplicationIdentity.h"
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -25,8 +26,9 @@ bool ForeignToplevelWorkspace::isOfferedBy(const WaylandConnection& connection) 
     return connection.offers(zwlr_foreign_toplevel_manager_v1_interface);
 }
 
-ForeignToplevelWorkspace::ForeignToplevelWorkspace(NotificationCenter& notificationCenter)
-    : notificationCenter_(notificationCenter), connection_(WaylandConnection::open()) {
+ForeignToplevelWorkspace::ForeignToplevelWorkspace(WaylandConnection* connection,
+                                                   NotificationCenter& notificationCenter)
+    : notificationCenter_(notificationCenter), connection_(connection) {
     if (!connection_) {
         qInfo("No Wayland display: the workspace reports no frontmost application and no application changes.");
         return;
@@ -36,7 +38,7 @@ ForeignToplevelWorkspace::ForeignToplevelWorkspace(NotificationCenter& notificat
     if (!manager_) {
         qInfo("The Wayland compositor offers no foreign-toplevel management: the workspace reports no frontmost "
               "application and no application changes.");
-        connection_.reset();
+        connection_ = nullptr;
         return;
     }
     static const zwlr_foreign_toplevel_manager_v1_listener listener{
@@ -129,8 +131,7 @@ void ForeignToplevelWorkspace::show(const RunningApplication& application) {
     frontmost_ = application;
     frontmostProcess_->set({application.localizedName.value_or(QString()), 0});
     if (postsChanges_)
-        notificationCenter_.post({WorkspaceNotification::didActivateApplication,
-                                  {{WorkspaceNotification::applicationKey, QVariant::fromValue(application)}}});
+        postApplicationNotification(notificationCenter_, WorkspaceNotification::didActivateApplication, application);
 }
 
 // The app id stands for both the application id and the WM_CLASS of an X11 window: it is looked up as a desktop-file

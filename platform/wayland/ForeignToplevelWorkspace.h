@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/process/FrontmostProcess.h"
+#include "platform/linux/FrontmostProcess.h"
 #include "platform/wayland/WaylandConnection.h"
-#include "platform/x11/DesktopEntryIndex.h"
+#include "platform/linux/DesktopEntryIndex.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/WorkspaceProtocol.h"
 
@@ -29,8 +29,9 @@ public:
     // Whether the compositor offers what this workspace needs; for choosing among the session's workspaces.
     static bool isOfferedBy(const WaylandConnection& connection);
 
-    // Opens a connection of its own and learns the toplevels there are (one round trip), without posting.
-    explicit ForeignToplevelWorkspace(NotificationCenter& notificationCenter = NotificationCenter::workspace());
+    // Learns the toplevels there are (one round trip), without posting. The connection is the desktop's (none without
+    // a Wayland compositor) and must outlive the workspace.
+    ForeignToplevelWorkspace(WaylandConnection* connection, NotificationCenter& notificationCenter);
     ~ForeignToplevelWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
@@ -58,7 +59,8 @@ private:
 
     NotificationCenter& notificationCenter_;
     DesktopEntryIndex desktopEntries_;
-    std::unique_ptr<WaylandConnection> connection_;
+    // Null without a compositor that offers the protocol.
+    WaylandConnection* connection_;
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
     std::map<zwlr_foreign_toplevel_handle_v1*, Toplevel> toplevels_;
     // The toplevel that has focus now; none while focus is on no window.

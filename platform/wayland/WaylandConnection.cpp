@@ -45,6 +45,8 @@ WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
 WaylandConnection::~WaylandConnection() {
     notifier_.reset();
     wl_registry_destroy(registry_);
+    for (wl_event_queue* queue : queues_)
+        wl_event_queue_destroy(queue);
     wl_display_disconnect(display_);
 }
 
@@ -71,14 +73,46 @@ void WaylandConnection::flush() {
 }
 
 void WaylandConnection::readEvents() {
-    // Events already read (by a round trip) must be handled before the socket may be read again.
+    // Events already read (by a round trip, or by the reader of a queue) must be handled before the socket may be
+    // read again.
     while (wl_display_prepare_read(display_) != 0)
         if (wl_display_dispatch_pending(display_) < 0)
             return stopOnError();
     // Reads without blocking: with nothing to read it reads nothing.
     if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0)
         return stopOnError();
+    for (wl_event_queue* queue : queues_)
+        if (wl_display_dispatch_queue_pending(display_, queue) < 0)
+            return stopOnError();
     flush();
+}
+
+wl_event_queue* WaylandConnection::createQueue() {
+    queues_.push_back(wl_display_create_queue(display_));
+    return queues_.back();
+}
+
+void WaylandConnection::readEvents(wl_event_queue* queue) {
+    while (wl_display_prepare_read_queue(display_, queue) != 0)
+        if (wl_display_dispatch_queue_pending(display_, queue) < 0)
+            return stopOnError();
+    if (wl_display_read_events(display_) < 0 || wl_display_dispatch_queue_pending(display_, queue) < 0)
+        return stopOnError();
+    flush();
+    // The socket has been read, so its notifier will not tell of what came for the other objects.
+    const bool othersWait = hasPendingEvents(nullptr) || std::ranges::any_of(queues_, [this, queue](wl_event_queue* other) {
+                                return other != queue && hasPendingEvents(other);
+                            });
+    if (othersWait)
+        QMetaObject::invokeMethod(notifier_.get(), [this] { readEvents(); }, Qt::QueuedConnection);
+}
+
+bool WaylandConnection::hasPendingEvents(wl_event_queue* queue) const {
+    const int prepared = queue ? wl_display_prepare_read_queue(display_, queue) : wl_display_prepare_read(display_);
+    if (prepared != 0)
+        return true;
+    wl_display_cancel_read(display_);
+    return false;
 }
 
 void WaylandConnection::roundTrip() {

@@ -13,9 +13,10 @@ struct wl_registry;
 
 namespace tarnwell {
 
-// One client connection to the Wayland compositor named by WAYLAND_DISPLAY, with the globals the compositor offers.
-// Its events reach the objects' listeners on the main thread through the Qt event loop: a socket notifier wakes it
-// only when the compositor writes, so a quiet compositor costs no wake-up.
+// One client connection to the Wayland compositor named by WAYLAND_DISPLAY, with the globals the compositor offers;
+// a desktop's workspace and input sources share one. Its events reach the objects' listeners on the main thread
+// through the Qt event loop: a socket notifier wakes it only when the compositor writes, so a quiet compositor costs
+// no wake-up.
 class WaylandConnection {
 public:
     // None without WAYLAND_DISPLAY (an X11 session, a console) or when no compositor answers there. Learning the
@@ -43,6 +44,14 @@ public:
     void flush();
     // Reads and handles the events that have arrived, without waiting for more.
     void readEvents();
+    // A queue for the objects of one reader that reads their events at moments of its own (readEvents(queue)), so
+    // that its reading never runs the listeners of the connection's other objects in the middle of its work. The
+    // queue lives as long as the connection; an object is put on it with wl_proxy_set_queue before its first request
+    // is sent, and the objects made by its requests are on it too.
+    wl_event_queue* createQueue();
+    // Reads the events that have arrived, without waiting for more, and handles those of the queue; the others'
+    // events are handled on a later turn of the main thread.
+    void readEvents(wl_event_queue* queue);
     // Waits until the compositor has handled every request sent so far, handling the events it sent before.
     void roundTrip();
 
@@ -55,11 +64,14 @@ private:
 
     explicit WaylandConnection(wl_display* display);
     const Global* find(const wl_interface& interface) const;
+    // Whether events read already wait in the queue (the default queue for null).
+    bool hasPendingEvents(wl_event_queue* queue) const;
     void stopOnError();
 
     wl_display* display_;
     wl_registry* registry_ = nullptr;
     std::vector<Global> globals_;
+    std::vector<wl_event_queue*> queues_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

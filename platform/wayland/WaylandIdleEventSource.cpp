@@ -6,24 +6,24 @@
 
 namespace tarnwell {
 
-WaylandIdleEventSource::WaylandIdleEventSource(Clock clock, std::chrono::milliseconds inputWindow)
-    : clock_(std::move(clock)), inputWindow_(inputWindow), connection_(WaylandConnection::open()) {
-    if (connection_)
-        notifier_ = WaylandIdleNotifier::create(*connection_);
+WaylandIdleEventSource::WaylandIdleEventSource(WaylandIdleNotifier* notifier, Clock clock,
+                                               std::chrono::milliseconds inputWindow)
+    : clock_(std::move(clock)), inputWindow_(inputWindow), notifier_(notifier) {
     if (!notifier_) {
         qInfo("No Wayland compositor with an idle protocol: idle time is not measured.");
-        connection_.reset();
         return;
     }
+    queue_ = notifier_->connection().createQueue();
     // Reported idle a window after the last input.
     const auto idled = [this] { lastInput_ = clock_().addMSecs(-inputWindow_.count()); };
-    notification_ = notifier_->notify(inputWindow_, {.idled = idled, .resumed = [this] { lastInput_.reset(); }});
+    notification_ =
+        notifier_->notify(inputWindow_, {.idled = idled, .resumed = [this] { lastInput_.reset(); }}, queue_);
 }
 
 double WaylandIdleEventSource::secondsSinceLastEventType(EventSourceState, EventType) const {
-    if (!connection_)
+    if (!notifier_)
         return 0;
-    connection_->readEvents();
+    notifier_->connection().readEvents(queue_);
     if (!lastInput_)
         return 0;
     // A wall clock set back never makes the user more than present.

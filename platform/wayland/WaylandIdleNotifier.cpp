@@ -11,6 +11,14 @@
 namespace tarnwell {
 namespace {
 
+// Puts the new object on the queue, when there is one, before any of its events can be read.
+template <typename Object>
+Object* onQueue(Object* object, wl_event_queue* queue) {
+    if (queue)
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(object), queue);
+    return object;
+}
+
 // Calls a copy of the handler: the handler may destroy the notification that holds it.
 void call(const std::function<void()>& handler) {
     const std::function<void()> copy = handler;
@@ -88,17 +96,19 @@ WaylandIdleNotifier::~WaylandIdleNotifier() {
 }
 
 std::unique_ptr<WaylandIdleNotifier::Notification> WaylandIdleNotifier::notify(std::chrono::milliseconds timeout,
-                                                                               Handlers handlers) {
+                                                                               Handlers handlers,
+                                                                               wl_event_queue* queue) {
     const auto milliseconds = static_cast<uint32_t>(
         std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, std::numeric_limits<uint32_t>::max()));
     std::unique_ptr<Notification> notification;
     if (notifier_)
         notification = std::make_unique<ExtNotification>(
-            connection_, ext_idle_notifier_v1_get_idle_notification(notifier_, milliseconds, seat_),
+            connection_, onQueue(ext_idle_notifier_v1_get_idle_notification(notifier_, milliseconds, seat_), queue),
             std::move(handlers));
     else
         notification = std::make_unique<KdeNotification>(
-            connection_, org_kde_kwin_idle_get_idle_timeout(kdeIdle_, seat_, milliseconds), std::move(handlers));
+            connection_, onQueue(org_kde_kwin_idle_get_idle_timeout(kdeIdle_, seat_, milliseconds), queue),
+            std::move(handlers));
     connection_.flush();
     return notification;
 }

@@ -45,10 +45,13 @@ public:
     WaylandIdleNotifier& operator=(const WaylandIdleNotifier&) = delete;
     ~WaylandIdleNotifier();
 
+    WaylandConnection& connection() const { return connection_; }
+
     // Calls `idled` once the user has given no input for `timeout` (0: as soon as the compositor can tell), then
-    // `resumed` at the next input, and so on; the handlers may destroy the notification. The notifier must outlive
-    // it.
-    std::unique_ptr<Notification> notify(std::chrono::milliseconds timeout, Handlers handlers);
+    // `resumed` at the next input, and so on; the handlers may destroy the notification. Its events come on the
+    // queue (WaylandConnection::createQueue), or, for none, on the main thread's turns. The notifier must outlive it.
+    std::unique_ptr<Notification> notify(std::chrono::milliseconds timeout, Handlers handlers,
+                                         wl_event_queue* queue = nullptr);
 
 private:
     WaylandIdleNotifier(WaylandConnection& connection, wl_seat* seat, ext_idle_notifier_v1* notifier,

@@ -1,7 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 
-#include "platform/dbus/MprisNotificationCenter.h"
-#include "platform/x11/LinuxApplicationIdentity.h"
+#include "platform/linux/ApplicationNotification.h"
+#include "platform/linux/LinuxApplicationIdentity.h"
 #include "platform/x11/X11Properties.h"
 
 #include <QFileInfo>
@@ -14,7 +14,11 @@
 namespace tarnwell {
 
 X11Workspace::X11Workspace(NotificationCenter& notificationCenter)
-    : notificationCenter_(notificationCenter), connection_(X11Connection::open()) {
+    : notificationCenter_(notificationCenter), connection_(X11Connection::open()),
+      processes_(notificationCenter, [this](const RunningApplication& application) {
+          if (frontmost_ == application)
+              frontmost_.reset();
+      }) {
     if (!connection_) {
         qInfo("No X11 display: the workspace reports no frontmost application and no application changes.");
         return;
@@ -65,7 +69,7 @@ void X11Workspace::activeWindowChanged() {
     // Noted even for the same application: two windows of one browser may belong to two processes (two profiles).
     noteFrontmostProcess();
     if (applicationChanged)
-        post(WorkspaceNotification::didActivateApplication, application);
+        postApplicationNotification(notificationCenter_, WorkspaceNotification::didActivateApplication, application);
 }
 
 void X11Workspace::clientListChanged() {
@@ -93,13 +97,13 @@ void X11Workspace::identityChanged(xcb_window_t window) {
     if (client == clients_.end())
         return;
     client->second.application = applicationOf(window);
-    if (const auto process = processes_.find(client->second.pid); process != processes_.end())
-        process->second.application = client->second.application;
+    processes_.setApplication(client->second.pid, client->second.application);
     if (window != activeWindow_ || client->second.application == frontmost_)
         return;
     frontmost_ = client->second.application;
     noteFrontmostProcess();
-    post(WorkspaceNotification::didActivateApplication, client->second.application);
+    postApplicationNotification(notificationCenter_, WorkspaceNotification::didActivateApplication,
+                                client->second.application);
 }
 
 void X11Workspace::follow(xcb_window_t window) {
@@ -107,15 +111,8 @@ void X11Workspace::follow(xcb_window_t window) {
     const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_->get(), window, XCB_CW_EVENT_MASK, &eventMask);
     Client client{applicationOf(window), localPidOf(window)};
-    auto process = processes_.find(client.pid);
-    if (process == processes_.end() && client.pid != 0) {
-        if (auto watch = ProcessExitWatch::open(client.pid))
-            process = processes_.emplace(client.pid, Process{{}, std::move(watch)}).first;
-        else
-            client.pid = 0;
-    }
-    if (process != processes_.end())
-        process->second.application = client.application;
+    if (client.pid != 0 && !processes_.follow(client.pid, client.application))
+        client.pid = 0;
     clients_.insert_or_assign(window, std::move(client));
 }
 
@@ -124,28 +121,10 @@ void X11Workspace::follow(xcb_window_t window) {
 void X11Workspace::windowsGone(qint64 pid) {
     if (std::ranges::any_of(clients_, [pid](const auto& client) { return client.second.pid == pid; }))
         return;
-    const auto process = processes_.find(pid);
-    if (process == processes_.end())
-        return;
-    if (process->second.watch->hasExited())
-        processExited(pid);
+    if (processes_.hasExited(pid))
+        processes_.exited(pid);
     else
-        process->second.watch->onExit([this, pid] { processExited(pid); });
-}
-
-// An application with more than one process terminates with the last of them. A player's quit is posted by its
-// MPRIS name, which ends with it, so it is not posted twice.
-void X11Workspace::processExited(qint64 pid) {
-    const auto exited = processes_.extract(pid);
-    if (exited.empty())
-        return;
-    const RunningApplication& application = exited.mapped().application;
-    if (std::ranges::any_of(processes_, [&](const auto& other) { return other.second.application == application; }))
-        return;
-    if (frontmost_ == application)
-        frontmost_.reset();
-    if (!MprisNotificationCenter::reportsQuitOf(application.bundleIdentifier.value_or(QString())))
-        post(WorkspaceNotification::didTerminateApplication, application);
+        processes_.endAtExit(pid);
 }
 
 std::vector<xcb_window_t> X11Workspace::clientList() const {
@@ -173,10 +152,6 @@ qint64 X11Workspace::localPidOf(xcb_window_t window) const {
                                        hostName_))
         return 0;
     return X11Properties::firstCardinal(connection_->property(window, pidAtom_, XCB_ATOM_CARDINAL));
-}
-
-void X11Workspace::post(const QString& name, const RunningApplication& application) {
-    notificationCenter_.post({name, {{WorkspaceNotification::applicationKey, QVariant::fromValue(application)}}});
 }
 
 // The frontmost application with the process of the active window, when that window's client names a local one.

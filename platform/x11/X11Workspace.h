@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/process/FrontmostProcess.h"
-#include "platform/x11/DesktopEntryIndex.h"
-#include "platform/x11/ProcessExitWatch.h"
+#include "platform/linux/ApplicationProcesses.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/FrontmostProcess.h"
 #include "platform/x11/X11Connection.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/WorkspaceProtocol.h"
@@ -20,7 +20,7 @@ namespace tarnwell {
 // there is no frontmost application and nothing is posted.
 class X11Workspace final : public WorkspaceProtocol {
 public:
-    explicit X11Workspace(NotificationCenter& notificationCenter = NotificationCenter::workspace());
+    explicit X11Workspace(NotificationCenter& notificationCenter);
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
     // The local process of the active window, for the browser queries on worker threads.
@@ -32,24 +32,16 @@ private:
         RunningApplication application;
         qint64 pid = 0;
     };
-    // A local process that showed windows, followed until it exits, with the application of its latest window.
-    struct Process {
-        RunningApplication application;
-        std::unique_ptr<ProcessExitWatch> watch;
-    };
-
     void handle(const xcb_generic_event_t& event);
     void activeWindowChanged();
     void clientListChanged();
     void identityChanged(xcb_window_t window);
     void follow(xcb_window_t window);
     void windowsGone(qint64 pid);
-    void processExited(qint64 pid);
     std::vector<xcb_window_t> clientList() const;
     xcb_window_t activeWindow() const;
     RunningApplication applicationOf(xcb_window_t window) const;
     qint64 localPidOf(xcb_window_t window) const;
-    void post(const QString& name, const RunningApplication& application);
     void noteFrontmostProcess();
 
     NotificationCenter& notificationCenter_;
@@ -62,7 +54,8 @@ private:
     xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
     QByteArray hostName_;
     std::map<xcb_window_t, Client> clients_;
-    std::map<qint64, Process> processes_;
+    // The local processes that showed windows, followed until they exit.
+    ApplicationProcesses processes_;
     // The window that has focus now; none while focus is on no window.
     xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
     // Stays with the last active window's application while focus is on no window (the desktop, a closing window).

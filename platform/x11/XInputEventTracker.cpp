@@ -1,7 +1,5 @@
 #include "platform/x11/XInputEventTracker.h"
 
-#include "tracking/services/ObserverList.h"
-
 #include <xcb/xinput.h>
 
 #include <QtGlobal>
@@ -29,21 +27,18 @@ std::optional<MonitorToken> XInputEventTracker::addGlobalMonitorForEvents(EventM
                                                                           std::function<void(EventMaskFlag)> handler) {
     if (!rawEvents_)
         return std::nullopt;
-    const MonitorToken token = nextToken_++;
-    monitors_.emplace(token, Monitor{mask, std::move(handler)});
+    const MonitorToken token = monitors_.add(mask, std::move(handler));
     selectEvents();
     return token;
 }
 
 void XInputEventTracker::removeMonitor(MonitorToken token) {
-    if (monitors_.erase(token) > 0)
+    if (monitors_.remove(token))
         selectEvents();
 }
 
 void XInputEventTracker::selectEvents() {
-    EventMask wanted;
-    for (const auto& [token, monitor] : monitors_)
-        wanted |= monitor.mask;
+    const EventMask wanted = monitors_.wantedEvents();
     uint32_t bits = 0;
     if (wanted.testFlag(EventMaskFlag::mouseMoved))
         bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
@@ -58,15 +53,15 @@ void XInputEventTracker::selectEvents() {
 void XInputEventTracker::handle(const XInputRawEvents::Event& event) {
     switch (event.type) {
     case XCB_INPUT_RAW_MOTION:
-        deliver(EventMaskFlag::mouseMoved);
+        monitors_.deliver(EventMaskFlag::mouseMoved);
         break;
     case XCB_INPUT_RAW_KEY_PRESS:
         if (!isModifierKey(event.detail))
-            deliver(EventMaskFlag::keyDown);
+            monitors_.deliver(EventMaskFlag::keyDown);
         break;
     case XCB_INPUT_RAW_BUTTON_PRESS:
         if (isWheelButton(event.detail))
-            deliver(EventMaskFlag::scrollWheel);
+            monitors_.deliver(EventMaskFlag::scrollWheel);
         break;
     default:
         break;
@@ -82,12 +77,6 @@ bool XInputEventTracker::isModifierKey(uint32_t keyCode) const {
     const xcb_keycode_t* keyCodes = xcb_get_modifier_mapping_keycodes(map.get());
     const xcb_keycode_t* end = keyCodes + xcb_get_modifier_mapping_keycodes_length(map.get());
     return keyCode != 0 && std::find(keyCodes, end, keyCode) != end;
-}
-
-void XInputEventTracker::deliver(EventMaskFlag event) {
-    callObservers(
-        monitors_, [event](const Monitor& monitor) { return monitor.mask.testFlag(event); },
-        [event](const Monitor& monitor) { monitor.handler(event); });
 }
 
 } // namespace tarnwell

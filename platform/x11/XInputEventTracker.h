@@ -1,9 +1,8 @@
 #pragma once
 
+#include "platform/linux/MonitorRegistry.h"
 #include "platform/x11/XInputRawEvents.h"
 #include "tracking/services/EventTrackerProtocol.h"
-
-#include <map>
 
 namespace tarnwell {
 
@@ -23,20 +22,13 @@ public:
     void removeMonitor(MonitorToken token) override;
 
 private:
-    struct Monitor {
-        EventMask mask;
-        std::function<void(EventMaskFlag)> handler;
-    };
-
     void selectEvents();
     void handle(const XInputRawEvents::Event& event);
     // Asked of the server at each press, so a keyboard layout switched meanwhile is followed.
     bool isModifierKey(uint32_t keyCode) const;
-    void deliver(EventMaskFlag event);
 
     std::unique_ptr<XInputRawEvents> rawEvents_;
-    std::map<MonitorToken, Monitor> monitors_;
-    MonitorToken nextToken_ = 1;
+    MonitorRegistry monitors_;
 };
 
 } // namespace tarnwell

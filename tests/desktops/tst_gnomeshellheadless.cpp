@@ -1,5 +1,4 @@
-#include "platform/gnome/GnomeShellWorkspace.h"
-#include "platform/gnome/MutterEventSource.h"
+#include "platform/gnome/GnomeDesktop.h"
 #include "tests/desktops/DesktopPrograms.h"
 #include "tests/desktops/HeadlessCompositor.h"
 #include "tests/desktops/RecordedWarnings.h"
@@ -87,11 +86,10 @@ private slots:
         // The workspace takes the extension's answer as it is: a wrong signature would be a warning.
         RecordedWarnings log;
         NotificationCenter center;
-        GnomeShellWorkspace workspace(QDBusConnection::sessionBus(), center);
-        MutterEventSource idleTime(QDBusConnection::sessionBus());
+        GnomeDesktop desktop(QDBusConnection::sessionBus(), center);
         // Nobody has touched the headless shell's input since it started.
         QTRY_VERIFY_WITH_TIMEOUT(
-            idleTime.secondsSinceLastEventType(EventSourceState::hidSystemState, anyInputEventType) >= 1.0, 20000);
+            desktop.eventSource().secondsSinceLastEventType(EventSourceState::hidSystemState, anyInputEventType) >= 1.0, 20000);
         QVERIFY2(extensionAnswers(), "the workspace's question was answered before this one");
         QCOMPARE(log.warnings, QStringList());
     }

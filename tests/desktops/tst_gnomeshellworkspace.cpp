@@ -1,6 +1,7 @@
 #include "platform/gnome/GnomeShellWorkspace.h"
 #include "tests/desktops/FakeGnomeShell.h"
 #include "tests/support/PostedApplications.h"
+#include "tests/support/WorkspaceContract.h"
 #include "tests/desktops/RecordedWarnings.h"
 #include "tests/desktops/WindowProcess.h"
 #include "tests/platform/InstalledApplications.h"
@@ -24,9 +25,19 @@ ShellWindow windowOf(const QString& wmClass, int pid = 0) {
 }
 
 const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
-const RunningApplication beta{QStringLiteral("Beta"), QStringLiteral("Beta")};
 const QString reporterPath = QStringLiteral("/com/tarnwell/Tarnwell/FocusReporter");
 const QString reporterInterface = QStringLiteral("com.tarnwell.Tarnwell.FocusReporter");
+
+// Returns once the workspace has had what the shell sent before this call (its answer to the workspace's first
+// question, the focus changes): ours, asked after it on the same connection, is answered after it, and what the
+// workspace has is then waiting as an event, which processEvents() hands over.
+bool shellAnsweredTheWorkspace() {
+    const QDBusPendingCall probe = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), reporterPath, reporterInterface, QStringLiteral("GetFocus")));
+    const bool answered = QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
+    QCoreApplication::processEvents();
+    return answered;
+}
 
 } // namespace
 
@@ -35,33 +46,18 @@ class GnomeShellWorkspaceTest : public QObject {
 
     std::unique_ptr<InstalledApplications> installed;
     std::unique_ptr<FakeGnomeShell> shell;
-    std::unique_ptr<NotificationCenter> center;
-    std::unique_ptr<PostedApplications> activations;
-    std::unique_ptr<PostedApplications> terminations;
+    std::unique_ptr<WorkspacePosts> posts;
     std::unique_ptr<GnomeShellWorkspace> workspace;
 
     void startWorkspace() {
-        workspace = std::make_unique<GnomeShellWorkspace>(QDBusConnection::sessionBus(), *center);
-    }
-
-    // Returns once the workspace has had the shell's answer to its first question: ours, asked after it on the same
-    // connection, is answered after it, and the workspace's answer is then waiting as an event, which
-    // processEvents() hands over.
-    static bool shellAnsweredTheWorkspace() {
-        const QDBusPendingCall probe = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Shell"), reporterPath, reporterInterface, QStringLiteral("GetFocus")));
-        const bool answered = QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
-        QCoreApplication::processEvents();
-        return answered;
+        workspace = std::make_unique<GnomeShellWorkspace>(QDBusConnection::sessionBus(), posts->center);
     }
 
 private slots:
     void init() {
         installed = std::make_unique<InstalledApplications>();
         shell = std::make_unique<FakeGnomeShell>();
-        center = std::make_unique<NotificationCenter>();
-        activations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didActivateApplication);
-        terminations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didTerminateApplication);
+        posts = std::make_unique<WorkspacePosts>();
     }
 
     void cleanup() {
@@ -89,22 +85,14 @@ private slots:
         const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=example-editor %F\n"
                                   "StartupWMClass=ExampleEditor\n";
         const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
-        QTest::newRow("the shell's app: a desktop file id")
-            << "org.example.Editor.desktop" << editor
-            << ShellWindow{"org.example.Editor.desktop", false, "editor-bin", "editor-bin", 0, false} << exampleEditor;
         QTest::newRow("an app the shell made up: by the window's class")
             << "org.example.Editor.desktop" << editor
             << ShellWindow{"window:7", true, "ExampleEditor", "example-editor", 0, false} << exampleEditor;
-        QTest::newRow("class without an entry")
-            << "org.example.Editor.desktop" << editor << windowOf("Ghost")
-            << RunningApplication{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
         QTest::newRow("Chrome from Flatpak")
             << "com.google.Chrome.desktop"
             << QByteArray("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=flatpak run com.google.Chrome\n")
             << ShellWindow{"com.google.Chrome.desktop", false, "Google-chrome", "google-chrome", 0, false}
             << RunningApplication{QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")};
-        QTest::newRow("nothing known: unknown, never the title")
-            << "org.example.Editor.desktop" << editor << windowOf({}) << RunningApplication{};
     }
 
     void identifiesTheApplicationOfTheFocusedWindow() {
@@ -120,7 +108,7 @@ private slots:
 
         shell->focus(window);
 
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{expected}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{expected}, 5000);
         QCOMPARE(workspace->frontmostApplication(), std::optional(expected));
     }
 
@@ -141,20 +129,6 @@ private slots:
         QCOMPARE(workspace->frontmostApplication(), expected);
     }
 
-    void postsOneActivationPerApplicationChange() {
-        shell->enableExtension();
-        startWorkspace();
-        shell->focus(windowOf("Alpha"));
-        shell->focus(windowOf("Alpha"));
-        shell->focus(windowOf("Beta"));
-        shell->focus(std::nullopt);
-        shell->focus(windowOf("Beta"));
-        shell->focus(windowOf("Alpha"));
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications.size(), 3, 5000);
-        QCOMPARE(activations->applications, (QList{alpha, beta, alpha}));
-        QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
-    }
-
     void listensToTheShellAlone() {
         shell->enableExtension();
         startWorkspace();
@@ -166,9 +140,9 @@ private slots:
         // signal is waiting as an event, which processEvents() hands over.
         roundTrip(QDBusConnection::sessionBus());
         QCoreApplication::processEvents();
-        QVERIFY(activations->applications.isEmpty());
+        QVERIFY(posts->activations.applications.isEmpty());
         shell->focus(windowOf("Alpha"));
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 5000);
     }
 
     void saysOnceHowToEnableTheExtensionAndTracksNothingUntilItIs() {
@@ -182,7 +156,7 @@ private slots:
 
         shell->enableExtension();
 
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 5000);
         QCOMPARE(log.warnings.size(), 1);
     }
 
@@ -214,9 +188,45 @@ private slots:
         shell->focus(window);
         QTRY_COMPARE_WITH_TIMEOUT(workspace->frontmostApplication(), std::optional(alpha), 5000);
         process.end();
-        QCOMPARE(terminations->applications, expected);
+        QCOMPARE(posts->terminations.applications, expected);
     }
 };
 
-QTEST_GUILESS_MAIN(GnomeShellWorkspaceTest)
+namespace {
+
+// GNOME Shell's stand-in running our extension, which reports each window the shell focuses.
+class GnomeContractDesktop final : public ContractDesktop {
+public:
+    GnomeContractDesktop() { shell_.enableExtension(); }
+    ~GnomeContractDesktop() override {
+        QVERIFY2(shell_.scriptErrors.isEmpty(), qPrintable(shell_.scriptErrors.join(QLatin1Char('\n'))));
+    }
+
+    std::unique_ptr<WorkspaceProtocol> workspace(NotificationCenter& center) override {
+        auto workspace = std::make_unique<GnomeShellWorkspace>(QDBusConnection::sessionBus(), center);
+        if (!shellAnsweredTheWorkspace())
+            return nullptr;
+        return workspace;
+    }
+    // The shell matches a window to its app by the desktop file, whose id it gives with ".desktop".
+    bool activate(const Window& window) override {
+        ShellWindow focused = windowOf(window.windowClass);
+        if (!window.appId.isEmpty())
+            focused.appId = window.appId + QStringLiteral(".desktop");
+        shell_.focus(focused);
+        return true;
+    }
+    bool activateNoWindow() override {
+        shell_.focus(std::nullopt);
+        return true;
+    }
+    bool awaitHandled() override { return shellAnsweredTheWorkspace(); }
+
+private:
+    FakeGnomeShell shell_;
+};
+
+} // namespace
+
+TARNWELL_WORKSPACE_CONTRACT_MAIN(GnomeShellWorkspaceTest, GnomeContractDesktop)
 #include "tst_gnomeshellworkspace.moc"

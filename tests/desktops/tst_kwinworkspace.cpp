@@ -2,6 +2,7 @@
 #include "platform/kde/KWinWorkspace.h"
 #include "tests/desktops/FakeKWin.h"
 #include "tests/support/PostedApplications.h"
+#include "tests/support/WorkspaceContract.h"
 #include "tests/desktops/WindowProcess.h"
 #include "tests/platform/InstalledApplications.h"
 
@@ -20,7 +21,6 @@ KWinClient windowOf(const QString& desktopFileName, const QString& resourceClass
 }
 
 const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
-const RunningApplication beta{QStringLiteral("Beta"), QStringLiteral("Beta")};
 
 } // namespace
 
@@ -29,14 +29,12 @@ class KWinWorkspaceTest : public QObject {
 
     std::unique_ptr<InstalledApplications> installed;
     std::unique_ptr<FakeKWin> kwin;
-    std::unique_ptr<NotificationCenter> center;
-    std::unique_ptr<PostedApplications> activations;
-    std::unique_ptr<PostedApplications> terminations;
+    std::unique_ptr<WorkspacePosts> posts;
     std::unique_ptr<KWinWorkspace> workspace;
 
     void startWorkspace() {
         workspace = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(), KWinWorkspace::installedScriptPath(),
-                                                    *center);
+                                                    posts->center);
         QTRY_VERIFY_WITH_TIMEOUT(kwin->calls.contains(QStringLiteral("start")), 5000);
     }
 
@@ -44,9 +42,7 @@ private slots:
     void init() {
         installed = std::make_unique<InstalledApplications>();
         kwin = std::make_unique<FakeKWin>();
-        center = std::make_unique<NotificationCenter>();
-        activations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didActivateApplication);
-        terminations = std::make_unique<PostedApplications>(*center, WorkspaceNotification::didTerminateApplication);
+        posts = std::make_unique<WorkspacePosts>();
     }
 
     void cleanup() {
@@ -80,11 +76,11 @@ private slots:
         kwin.reset();
         kwin = std::make_unique<FakeKWin>(false);
         workspace = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(), KWinWorkspace::installedScriptPath(),
-                                                    *center);
+                                                    posts->center);
         kwin->setActiveClient(windowOf({}, "Alpha"));
         QTRY_VERIFY_WITH_TIMEOUT(kwin->refusedCalls > 0, 5000);
         kwin->makeScriptingReady();
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 10000);
     }
 
     void identifiesTheApplicationOfTheActiveWindow_data() {
@@ -92,24 +88,11 @@ private slots:
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<KWinClient>("window");
         QTest::addColumn<RunningApplication>("expected");
-        const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=example-editor %F\n"
-                                  "StartupWMClass=ExampleEditor\n";
-        const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
-        QTest::newRow("desktop file name (a Wayland app id)")
-            << "org.example.Editor.desktop" << editor << windowOf("org.example.Editor", "org.example.Editor")
-            << exampleEditor;
-        QTest::newRow("resource class of an X11 window, by StartupWMClass")
-            << "org.example.Editor.desktop" << editor << windowOf({}, "ExampleEditor") << exampleEditor;
-        QTest::newRow("class without an entry")
-            << "org.example.Editor.desktop" << editor << windowOf({}, "Ghost")
-            << RunningApplication{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
         QTest::newRow("Chrome on Wayland")
             << "google-chrome.desktop"
             << QByteArray("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=/usr/bin/google-chrome\n")
             << windowOf("google-chrome", "google-chrome")
             << RunningApplication{QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")};
-        QTest::newRow("nothing known: unknown, never the caption")
-            << "org.example.Editor.desktop" << editor << windowOf({}, {}) << RunningApplication{};
     }
 
     void identifiesTheApplicationOfTheActiveWindow() {
@@ -123,22 +106,17 @@ private slots:
 
         QVERIFY(kwin->activate(window));
 
-        QCOMPARE(activations->applications, QList{expected});
+        QCOMPARE(posts->activations.applications, QList{expected});
         QCOMPARE(workspace->frontmostApplication(), std::optional(expected));
     }
 
-    void postsOneActivationPerApplicationChange() {
+    // The window that was active when the script started counts as the first activation.
+    void postsTheWindowActiveWhenTheScriptStarts() {
         kwin->setActiveClient(windowOf({}, "Alpha"));
         startWorkspace();
-        // The window that was active when the script started counts as the first activation.
-        QTRY_COMPARE_WITH_TIMEOUT(activations->applications, QList{alpha}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 5000);
         QVERIFY(kwin->activate(windowOf({}, "Alpha")));
-        QVERIFY(kwin->activate(windowOf({}, "Beta")));
-        QVERIFY(kwin->activate(std::nullopt));
-        QCOMPARE(workspace->frontmostApplication(), std::optional(beta));
-        QVERIFY(kwin->activate(windowOf({}, "Beta")));
-        QVERIFY(kwin->activate(windowOf({}, "Alpha")));
-        QCOMPARE(activations->applications, (QList{alpha, beta, alpha}));
+        QCOMPARE(posts->activations.applications, QList{alpha});
         QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
     }
 
@@ -152,9 +130,9 @@ private slots:
         const QDBusPendingCall answer = impostor.bus().asyncCall(report);
         QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), 5000);
         QCOMPARE(answer.error().type(), QDBusError::AccessDenied);
-        QVERIFY(activations->applications.isEmpty());
+        QVERIFY(posts->activations.applications.isEmpty());
         QVERIFY(kwin->activate(windowOf({}, "Alpha")));
-        QCOMPARE(activations->applications, QList{alpha});
+        QCOMPARE(posts->activations.applications, QList{alpha});
     }
 
     void postsATerminationWhenTheApplicationsLastProcessExits_data() {
@@ -180,10 +158,41 @@ private slots:
         }
         for (auto& process : processes)
             process->end();
-        QCOMPARE(terminations->applications, expected);
+        QCOMPARE(posts->terminations.applications, expected);
         QVERIFY(!workspace->frontmostApplication());
     }
 };
 
-QTEST_GUILESS_MAIN(KWinWorkspaceTest)
+namespace {
+
+// KWin's stand-in running our script, which reports each window KWin activates.
+class KWinContractDesktop final : public ContractDesktop {
+public:
+    ~KWinContractDesktop() override {
+        // The stand-in leaves the bus only once the workspace's last call, the unload, is in.
+        QVERIFY(QTest::qWaitFor(
+            [this] { return kwin_.calls.value(kwin_.calls.size() - 1).startsWith(QStringLiteral("unloadScript")); },
+            5000));
+        QVERIFY2(kwin_.scriptErrors.isEmpty(), qPrintable(kwin_.scriptErrors.join(QLatin1Char('\n'))));
+    }
+
+    std::unique_ptr<WorkspaceProtocol> workspace(NotificationCenter& center) override {
+        auto workspace = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(),
+                                                         KWinWorkspace::installedScriptPath(), center);
+        if (!QTest::qWaitFor([this] { return kwin_.calls.contains(QStringLiteral("start")); }, 5000))
+            return nullptr;
+        return workspace;
+    }
+    bool activate(const Window& window) override {
+        return kwin_.activate(windowOf(window.appId, window.windowClass));
+    }
+    bool activateNoWindow() override { return kwin_.activate(std::nullopt); }
+
+private:
+    FakeKWin kwin_;
+};
+
+} // namespace
+
+TARNWELL_WORKSPACE_CONTRACT_MAIN(KWinWorkspaceTest, KWinContractDesktop)
 #include "tst_kwinworkspace.moc"

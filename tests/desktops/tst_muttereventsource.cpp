@@ -14,6 +14,8 @@ class MutterEventSourceTest : public QObject {
 
     std::unique_ptr<FakeMutterIdleMonitor> mutter;
     std::unique_ptr<ManualClock> clock;
+    // The desktop's client of Mutter's idle monitor, which the source watches through.
+    std::unique_ptr<MutterIdleMonitor> monitor;
     std::unique_ptr<MutterEventSource> source;
 
     double idleSeconds() const {
@@ -22,7 +24,7 @@ class MutterEventSourceTest : public QObject {
 
     // Starts the source; returns once Mutter has its idle watch and its user-active watch.
     bool startSource() {
-        source = std::make_unique<MutterEventSource>(QDBusConnection::sessionBus(), clock->clock());
+        source = std::make_unique<MutterEventSource>(*monitor, clock->clock());
         return QTest::qWaitFor([&] { return mutter->watches.size() == 2; }, 5000);
     }
 
@@ -37,10 +39,12 @@ private slots:
     void init() {
         mutter = std::make_unique<FakeMutterIdleMonitor>();
         clock = std::make_unique<ManualClock>();
+        monitor = std::make_unique<MutterIdleMonitor>(QDBusConnection::sessionBus());
     }
 
     void cleanup() {
         source.reset();
+        monitor.reset();
         // The stand-in leaves the bus only once the source's last calls are in.
         if (mutter)
             QVERIFY(FakeMutterIdleMonitor::handledCallsFrom(QDBusConnection::sessionBus()));
@@ -95,7 +99,7 @@ private slots:
     void answersZeroWithoutMutterAndSaysSoOnce() {
         mutter.reset();
         RecordedWarnings log;
-        source = std::make_unique<MutterEventSource>(QDBusConnection::sessionBus(), clock->clock());
+        source = std::make_unique<MutterEventSource>(*monitor, clock->clock());
         QTRY_COMPARE_WITH_TIMEOUT(log.warnings.size(), 1, 5000);
         QVERIFY(log.warnings.first().contains(QStringLiteral("idle time is not measured")));
         clock->advance(600);

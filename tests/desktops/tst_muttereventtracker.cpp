@@ -1,5 +1,6 @@
 #include "platform/gnome/MutterEventTracker.h"
 #include "tests/desktops/FakeMutterIdleMonitor.h"
+#include "tests/support/RecordingMonitor.h"
 
 #include <QTest>
 
@@ -13,6 +14,8 @@ class MutterEventTrackerTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeMutterIdleMonitor> mutter;
+    // The desktop's client of Mutter's idle monitor, which the tracker watches through.
+    std::unique_ptr<MutterIdleMonitor> monitor;
     std::unique_ptr<MutterEventTracker> tracker;
 
     static bool mutterHandledTheTrackersCalls() {
@@ -22,11 +25,13 @@ class MutterEventTrackerTest : public QObject {
 private slots:
     void init() {
         mutter = std::make_unique<FakeMutterIdleMonitor>();
-        tracker = std::make_unique<MutterEventTracker>(QDBusConnection::sessionBus());
+        monitor = std::make_unique<MutterIdleMonitor>(QDBusConnection::sessionBus());
+        tracker = std::make_unique<MutterEventTracker>(*monitor);
     }
 
     void cleanup() {
         tracker.reset();
+        monitor.reset();
         // The stand-in leaves the bus only once the tracker's last calls are in.
         QVERIFY(mutterHandledTheTrackersCalls());
         mutter.reset();
@@ -77,15 +82,11 @@ private slots:
     }
 
     void armsNoWatchAfterAHandlerRemovedTheLastMonitor() {
-        std::optional<MonitorToken> token;
-        int calls = 0;
-        token = tracker->addGlobalMonitorForEvents(EventMaskFlag::mouseMoved, [&](EventMaskFlag) {
-            ++calls;
-            tracker->removeMonitor(*token);
-        });
+        SelfRemovingMonitor monitor;
+        monitor.install(*tracker, EventMaskFlag::mouseMoved);
         QTRY_COMPARE_WITH_TIMEOUT(mutter->watches.size(), size_t(1), 5000);
         mutter->input();
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor.calls, 1, 5000);
         QVERIFY(mutterHandledTheTrackersCalls());
         QVERIFY(mutter->watches.empty());
     }

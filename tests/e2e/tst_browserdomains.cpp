@@ -183,7 +183,7 @@ void BrowserDomainsTest::initTestCase() {
     QVERIFY(accessibility_->isConnected());
     pages_ = std::make_unique<LocalPages>();
     QVERIFY(pages_->port() != 0);
-    workspace_ = std::make_unique<X11Workspace>();
+    workspace_ = std::make_unique<X11Workspace>(NotificationCenter::workspace());
     scriptType_ = AtspiScriptLibrary::scriptType(workspace_->frontmostProcess(), queryTimeout);
     chrome_ = std::make_unique<ChromiumBrowser>(
         true, QStringList{pages_->url(loopback, QStringLiteral("first")), pages_->url(localhost, QStringLiteral("second"))});

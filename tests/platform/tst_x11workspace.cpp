@@ -2,6 +2,7 @@
 #include "tests/platform/X11TestWindow.h"
 #include "tests/platform/X11WindowProcess.h"
 #include "tests/support/PostedApplications.h"
+#include "tests/support/WorkspaceContract.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,9 +78,6 @@ private:
     std::vector<std::unique_ptr<X11WindowProcess>> markers_;
 };
 
-const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
-const RunningApplication beta{QStringLiteral("Beta"), QStringLiteral("Beta")};
-
 } // namespace
 
 class TestX11Workspace : public QObject {
@@ -109,12 +107,6 @@ private slots:
                                   "Exec=example-editor %F\nStartupWMClass=ExampleEditor\n"
                                   "[Desktop Action new]\nName=New Window\n";
         const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
-        QTest::newRow("StartupWMClass") << "org.example.Editor.desktop" << editor
-                                        << windowOf("example-editor", "ExampleEditor") << exampleEditor;
-        QTest::newRow("GTK application id")
-            << "org.example.Editor.desktop" << editor
-            << X11TestWindow::Properties{"editor-bin", "Editor-bin", "org.example.Editor", false, secretTitle}
-            << exampleEditor;
         QTest::newRow("desktop id from WM_CLASS, in a vendor folder")
             << "acme/viewer.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Acme Viewer\nExec=v\n")
             << windowOf("acme-viewer", "Acme-viewer")
@@ -132,12 +124,6 @@ private slots:
                           "Hidden=true\n")
             << windowOf("example-editor", "ExampleEditor")
             << RunningApplication{QStringLiteral("ExampleEditor"), QStringLiteral("ExampleEditor")};
-        QTest::newRow("WM_CLASS without an entry")
-            << "other.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
-            << windowOf("ghost", "Ghost") << RunningApplication{QStringLiteral("Ghost"), QStringLiteral("Ghost")};
-        QTest::newRow("neither: unknown, never the title")
-            << "other.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
-            << windowOf({}, {}) << RunningApplication{};
         QTest::newRow("Chrome by its entry")
             << "google-chrome.desktop"
             << QByteArray("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=/usr/bin/google-chrome\n")
@@ -172,34 +158,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(activations.applications.size(), 1, 2000);
         QCOMPARE(activations.applications.first(), expected);
         QCOMPARE(workspace.frontmostApplication(), std::optional(expected));
-    }
-
-    void postsOneActivationPerApplicationChange() {
-        InstalledApplications noApplications;
-        NotificationCenter center;
-        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
-        HandledEvents handled(center);
-        X11Workspace workspace(center);
-        X11TestWindow alpha1(windowOf("alpha", "Alpha")), alpha2(windowOf("alpha", "Alpha"));
-        X11TestWindow beta1(windowOf("beta", "Beta"));
-
-        QVERIFY(alpha1.activate());
-        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList<RunningApplication>{alpha}, 2000);
-        QVERIFY(alpha2.activate());
-        QVERIFY(handled.awaitAll());
-        QVERIFY(beta1.activate());
-        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList<RunningApplication>{alpha, beta}), 2000);
-        // Focus on no window, then back to the same window: still the same application, nothing to post.
-        X11TestWindow::announceActiveWindow(XCB_WINDOW_NONE);
-        QVERIFY(handled.awaitAll());
-        QCOMPARE(workspace.frontmostApplication(), std::optional(beta));
-        X11TestWindow::announceActiveWindow(beta1.id());
-        QVERIFY(handled.awaitAll());
-        QVERIFY(alpha1.activate());
-
-        QTRY_COMPARE_WITH_TIMEOUT(activations.applications.size(), 3, 2000);
-        QCOMPARE(activations.applications, (QList<RunningApplication>{alpha, beta, alpha}));
-        QCOMPARE(workspace.frontmostApplication(), std::optional(alpha));
     }
 
     void postsATerminationWhenTheApplicationsLastProcessExits_data() {
@@ -289,12 +247,41 @@ private slots:
         const QByteArray display = qgetenv("DISPLAY");
         qunsetenv("DISPLAY");
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No X11 display")));
-        X11Workspace workspace;
+        NotificationCenter center;
+        X11Workspace workspace(center);
         qputenv("DISPLAY", display);
 
         QCOMPARE(workspace.frontmostApplication(), std::nullopt);
     }
 };
 
-QTEST_GUILESS_MAIN(TestX11Workspace)
+namespace {
+
+// The test's X server with openbox, with windows of the test's own clients.
+class X11ContractDesktop final : public tarnwell::testing::ContractDesktop {
+public:
+    std::unique_ptr<WorkspaceProtocol> workspace(NotificationCenter& center) override {
+        handled_ = std::make_unique<HandledEvents>(center);
+        return std::make_unique<X11Workspace>(center);
+    }
+    bool activate(const Window& window) override {
+        const QByteArray windowClass = window.windowClass.toUtf8();
+        windows_.push_back(std::make_unique<X11TestWindow>(X11TestWindow::Properties{
+            windowClass.toLower(), windowClass, window.appId.toUtf8(), false, secretTitle}));
+        return windows_.back()->activate();
+    }
+    bool activateNoWindow() override {
+        X11TestWindow::announceActiveWindow(XCB_WINDOW_NONE);
+        return true;
+    }
+    bool awaitHandled() override { return handled_->awaitAll(); }
+
+private:
+    std::unique_ptr<HandledEvents> handled_;
+    std::vector<std::unique_ptr<X11TestWindow>> windows_;
+};
+
+} // namespace
+
+TARNWELL_WORKSPACE_CONTRACT_MAIN(TestX11Workspace, X11ContractDesktop)
 #include "tst_x11workspace.moc"

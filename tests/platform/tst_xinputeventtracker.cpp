@@ -1,6 +1,7 @@
 #include "platform/x11/XInputEventTracker.h"
 #include "tests/platform/PacedInput.h"
 #include "tests/platform/X11TestWindow.h"
+#include "tests/support/RecordingMonitor.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -9,19 +10,6 @@ using namespace tarnwell;
 using namespace tarnwell::testing;
 
 namespace {
-
-const EventMask idleMonitorMask = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
-                                  EventMaskFlag::scrollWheel | EventMaskFlag::changeMode;
-
-// A monitor that records the events its handler receives.
-struct RecordingMonitor {
-    std::optional<MonitorToken> token;
-    QList<EventMaskFlag> events;
-
-    void install(EventTrackerProtocol& tracker, EventMask mask) {
-        token = tracker.addGlobalMonitorForEvents(mask, [this](EventMaskFlag event) { events.append(event); });
-    }
-};
 
 QStringList xdotool(const char* command) {
     return QString::fromLatin1(command).split(u' ');
@@ -102,22 +90,17 @@ private slots:
 
     void removedMonitorIsNotCalled() {
         XInputEventTracker tracker;
-        // The way the idle controller uses it: the first event removes the monitor from inside its handler.
-        int selfRemovingCalls = 0;
-        std::optional<MonitorToken> selfRemoving;
-        selfRemoving = tracker.addGlobalMonitorForEvents(EventMaskFlag::mouseMoved, [&](EventMaskFlag) {
-            ++selfRemovingCalls;
-            tracker.removeMonitor(*selfRemoving);
-        });
+        SelfRemovingMonitor selfRemoving;
+        selfRemoving.install(tracker, EventMaskFlag::mouseMoved);
         RecordingMonitor bystander;
         bystander.install(tracker, EventMaskFlag::mouseMoved);
 
         QVERIFY(runXdotool(xdotool("mousemove_relative 4 4")));
-        QTRY_COMPARE_WITH_TIMEOUT(selfRemovingCalls, 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(selfRemoving.calls, 1, 2000);
         const qsizetype seen = bystander.events.size();
         QVERIFY(runXdotool(xdotool("mousemove_relative 4 4")));
         QTRY_VERIFY_WITH_TIMEOUT(bystander.events.size() > seen, 2000);
-        QCOMPARE(selfRemovingCalls, 1);
+        QCOMPARE(selfRemoving.calls, 1);
 
         // With every monitor gone the events are deselected; a new monitor selects them again.
         tracker.removeMonitor(*bystander.token);

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "tracking/services/EventTrackerProtocol.h"
-
-#include <map>
-#include <vector>
+#include "platform/linux/MonitorRegistry.h"
 
 namespace tarnwell::testing {
 
@@ -20,30 +17,17 @@ public:
         if (refuses)
             return std::nullopt;
         ++installCount;
-        monitors_.emplace(nextToken_, Monitor{mask, std::move(handler)});
-        return nextToken_++;
+        return monitors_.add(mask, std::move(handler));
     }
-    void removeMonitor(MonitorToken token) override { monitors_.erase(token); }
+    void removeMonitor(MonitorToken token) override { monitors_.remove(token); }
 
     std::size_t monitorCount() const { return monitors_.size(); }
 
     // Hands the event to every monitor whose mask holds it.
-    void send(EventMaskFlag event) {
-        std::vector<std::function<void(EventMaskFlag)>> handlers; // a handler may remove its own monitor
-        for (const auto& [token, monitor] : monitors_)
-            if (monitor.mask.testFlag(event))
-                handlers.push_back(monitor.handler);
-        for (const auto& handler : handlers)
-            handler(event);
-    }
+    void send(EventMaskFlag event) { monitors_.deliver(event); }
 
 private:
-    struct Monitor {
-        EventMask mask;
-        std::function<void(EventMaskFlag)> handler;
-    };
-    std::map<MonitorToken, Monitor> monitors_;
-    MonitorToken nextToken_ = 1;
+    MonitorRegistry monitors_;
 };
 
 } // namespace tarnwell::testing

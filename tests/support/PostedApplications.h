@@ -27,5 +27,12 @@ public:
     QList<RunningApplication> applications;
 };
 
+// A workspace's notification centre with the activations and the terminations posted on it.
+struct WorkspacePosts {
+    NotificationCenter center;
+    PostedApplications activations{center, WorkspaceNotification::didActivateApplication};
+    PostedApplications terminations{center, WorkspaceNotification::didTerminateApplication};
+};
+
 } // namespace testing
 } // namespace tarnwell

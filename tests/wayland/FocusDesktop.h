@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/linux/LinuxDesktop.h"
 #include "tracking/services/NotificationCenter.h"
-#include "tracking/services/WorkspaceProtocol.h"
 
 #include <QString>
 
@@ -9,14 +9,14 @@
 
 namespace tarnwell::testing {
 
-// A real desktop whose windows a test opens, focuses and closes, with the workspace adapter made for it: the same
-// test runs on each desktop the application supports, one executable per desktop.
+// A real desktop whose windows a test opens, focuses and closes, with the adapters made for it: the same test runs on
+// each desktop the application supports, one executable per desktop.
 class FocusDesktop {
 public:
     virtual ~FocusDesktop() = default;
 
-    // The desktop's workspace adapter, posting to `center`.
-    virtual std::unique_ptr<WorkspaceProtocol> workspace(NotificationCenter& center) = 0;
+    // The desktop's adapters as the application makes them, its workspace posting to `center`.
+    virtual std::unique_ptr<LinuxDesktop> adapters(NotificationCenter& center) = 0;
     // Opens a window whose application is known by `appId` (on X11, its application id and WM_CLASS; on Wayland,
     // its app id) and waits until it is shown. Windows are numbered from 0 in the order they were opened.
     virtual bool open(const QString& appId) = 0;

@@ -1,4 +1,4 @@
-#include "platform/wayland/ForeignToplevelWorkspace.h"
+#include "platform/wayland/WlrootsDesktop.h"
 #include "tests/wayland/FocusDesktop.h"
 #include "tests/wayland/FootWindow.h"
 
@@ -10,8 +10,8 @@ namespace {
 // The test's headless sway (with-sway.sh), with foot windows.
 class SwayFocusDesktop final : public FocusDesktop {
 public:
-    std::unique_ptr<WorkspaceProtocol> workspace(NotificationCenter& center) override {
-        return std::make_unique<ForeignToplevelWorkspace>(center);
+    std::unique_ptr<LinuxDesktop> adapters(NotificationCenter& center) override {
+        return std::make_unique<WlrootsDesktop>(center);
     }
     bool open(const QString& appId) override {
         return windows_.emplace_back(std::make_unique<FootWindow>(appId))->waitUntilShown();

@@ -1,4 +1,4 @@
-#include "platform/x11/X11Workspace.h"
+#include "platform/x11/X11Desktop.h"
 #include "tests/platform/X11TestWindow.h"
 #include "tests/wayland/FocusDesktop.h"
 
@@ -10,8 +10,8 @@ namespace {
 // The test's X server with openbox (tests/platform/with-xvfb.sh), with windows of the test's own clients.
 class X11FocusDesktop final : public FocusDesktop {
 public:
-    std::unique_ptr<WorkspaceProtocol> workspace(NotificationCenter& center) override {
-        return std::make_unique<X11Workspace>(center);
+    std::unique_ptr<LinuxDesktop> adapters(NotificationCenter& center) override {
+        return std::make_unique<X11Desktop>(center);
     }
     bool open(const QString& appId) override {
         const QByteArray id = appId.toUtf8();

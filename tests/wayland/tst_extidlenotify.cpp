@@ -1,10 +1,12 @@
-#include "platform/wayland/WaylandIdleEventSource.h"
 #include "platform/wayland/WaylandIdleEventTracker.h"
 #include "tests/support/ManualClock.h"
 #include "tests/wayland/FakeIdleCompositor.h"
+#include "tests/wayland/IdleInputOnDisplay.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace tarnwell;
 using namespace tarnwell::testing;
@@ -37,7 +39,8 @@ private slots:
 
     void sourceCountsFromTheLastInputBeforeTheReport() {
         ManualClock clock;
-        WaylandIdleEventSource source(clock.clock(), 3s);
+        IdleInputOnDisplay input(clock.clock(), 3s);
+        EventSourceProtocol& source = input.source();
         QTRY_COMPARE(compositor_->notificationTimeouts(), std::vector<uint32_t>{3000});
 
         compositor_->reportIdle();
@@ -49,7 +52,10 @@ private slots:
     }
 
     void monitorHearsInputWhileItIsInstalled() {
-        WaylandIdleEventTracker tracker;
+        const auto connection = WaylandConnection::open();
+        QVERIFY(connection);
+        const auto notifier = WaylandIdleNotifier::create(*connection);
+        WaylandIdleEventTracker tracker(notifier.get());
         QList<EventMaskFlag> events;
         const auto token = tracker.addGlobalMonitorForEvents(EventMaskFlag::keyDown | EventMaskFlag::scrollWheel,
                                                              [&](EventMaskFlag event) { events.append(event); });
@@ -63,6 +69,28 @@ private slots:
         // No monitor, no notification: input then wakes nothing here.
         tracker.removeMonitor(*token);
         QTRY_COMPARE(compositor_->notificationTimeouts(), std::vector<uint32_t>{});
+    }
+
+    // The idle time and the input monitors share the desktop's connection, and the idle controller asks the idle
+    // time in the middle of its work: the question reads the idle time's reports only, and a monitor hears the same
+    // input on a later turn of the main thread, as it would over a connection of its own.
+    void questionOfTheIdleTimeCallsNoMonitor() {
+        ManualClock clock;
+        IdleInputOnDisplay input(clock.clock(), 3s);
+        int heard = 0;
+        QVERIFY(input.tracker().addGlobalMonitorForEvents(EventMaskFlag::keyDown, [&](EventMaskFlag) { ++heard; }));
+        QTRY_COMPARE(compositor_->notificationTimeouts(), (std::vector<uint32_t>{3000, 0}));
+        compositor_->reportIdle();
+        QTRY_COMPARE(idleSeconds(input.source()), 3.0);
+
+        compositor_->reportInput();
+        // Asked without turning the event loop until the compositor's report has come: only the question reads it.
+        const QDeadlineTimer deadline(10000);
+        while (idleSeconds(input.source()) != 0.0 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QCOMPARE(idleSeconds(input.source()), 0.0);
+        QCOMPARE(heard, 0);
+        QTRY_COMPARE(heard, 1);
     }
 
 private:

@@ -54,7 +54,8 @@ private slots:
         QVERIFY(desktop->focus(editor1));
 
         NotificationCenter center;
-        const std::unique_ptr<WorkspaceProtocol> workspace = desktop->workspace(center);
+        const std::unique_ptr<LinuxDesktop> adapters = desktop->adapters(center);
+        WorkspaceProtocol& workspace = adapters->workspace();
         int activations = 0;
         center.addObserver(WorkspaceNotification::didActivateApplication, [&](const Notification&) { ++activations; });
         ManualClock clock;
@@ -68,7 +69,7 @@ private slots:
         const auto batch = std::make_shared<SessionBatch>(defaults, QStringLiteral("host"));
         const auto controller = std::make_shared<SessionBatchController>(SessionBatchController::Dependencies{
             .sessionBatch = batch,
-            .workspace = *workspace,
+            .workspace = workspace,
             .workspaceNotificationCenter = center,
             .distributedNotificationCenter = players,
             .timerProvider = timers,

@@ -2,6 +2,7 @@
 #include "tests/platform/InstalledApplications.h"
 #include "tests/wayland/FootWindow.h"
 #include "tests/support/PostedApplications.h"
+#include "tests/support/WorkspaceContract.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -52,12 +53,6 @@ private slots:
         QTest::addColumn<QString>("appId");
         QTest::addColumn<RunningApplication>("expected");
 
-        const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=example-editor %F\n"
-                                  "StartupWMClass=example-editor\n";
-        const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
-        QTest::newRow("desktop-file id") << "org.example.Editor.desktop" << editor << "org.example.Editor"
-                                         << exampleEditor;
-        QTest::newRow("StartupWMClass") << "org.example.Editor.desktop" << editor << "example-editor" << exampleEditor;
         QTest::newRow("id in a vendor folder, in another case")
             << "acme/viewer.desktop" << QByteArray("[Desktop Entry]\nType=Application\nName=Acme Viewer\nExec=v\n")
             << "Acme-Viewer" << RunningApplication{QStringLiteral("Acme Viewer"), QStringLiteral("acme-viewer")};
@@ -92,7 +87,8 @@ private slots:
         QVERIFY(previous.waitUntilShown());
         NotificationCenter center;
         PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
-        ForeignToplevelWorkspace workspace(center);
+        const auto connection = WaylandConnection::open();
+        ForeignToplevelWorkspace workspace(connection.get(), center);
         QCOMPARE(workspace.frontmostApplication(), std::optional(unlisted(QStringLiteral("previous"))));
 
         FootWindow window(appId, secretTitle);
@@ -100,35 +96,6 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{expected}, 5000);
         QCOMPARE(workspace.frontmostApplication(), std::optional(expected));
-    }
-
-    void postsOneActivationPerApplicationChange() {
-        InstalledApplications noApplications;
-        const RunningApplication alpha = unlisted(QStringLiteral("alpha"));
-        const RunningApplication beta = unlisted(QStringLiteral("beta"));
-        const RunningApplication marker = unlisted(QStringLiteral("marker"));
-        FootWindow alpha1(QStringLiteral("alpha")), alpha2(QStringLiteral("alpha")), beta1(QStringLiteral("beta"));
-        FootWindow markerWindow(QStringLiteral("marker"));
-        QVERIFY(alpha1.waitUntilShown() && alpha2.waitUntilShown() && beta1.waitUntilShown() &&
-                markerWindow.waitUntilShown());
-        QVERIFY(beta1.focus());
-        NotificationCenter center;
-        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
-        ForeignToplevelWorkspace workspace(center);
-        QCOMPARE(workspace.frontmostApplication(), std::optional(beta));
-
-        QVERIFY(alpha1.focus());
-        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{alpha}, 5000);
-        // Another window of the same application, focus on no window, and back: still alpha, nothing to post. The
-        // marker's activation, posted after whatever these caused, shows they have been handled.
-        QVERIFY(alpha2.focus());
-        QVERIFY(tarnwell::testing::focusNoWindow());
-        QVERIFY(alpha1.focus());
-        QVERIFY(markerWindow.focus());
-
-        QTRY_COMPARE_WITH_TIMEOUT(activations.applications.size(), 2, 5000);
-        QCOMPARE(activations.applications, (QList{alpha, marker}));
-        QCOMPARE(workspace.frontmostApplication(), std::optional(marker));
     }
 
     // A closing window is no termination; focus moving to another window is an activation, and an application
@@ -143,7 +110,8 @@ private slots:
         NotificationCenter center;
         PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
         PostedApplications terminations(center, WorkspaceNotification::didTerminateApplication);
-        ForeignToplevelWorkspace workspace(center);
+        const auto connection = WaylandConnection::open();
+        ForeignToplevelWorkspace workspace(connection.get(), center);
 
         // One of alpha's windows closes while alpha stays in front.
         QVERIFY(alpha2.close());
@@ -168,12 +136,38 @@ private slots:
         const QByteArray display = qgetenv("WAYLAND_DISPLAY");
         qunsetenv("WAYLAND_DISPLAY");
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No Wayland display")));
-        ForeignToplevelWorkspace workspace;
+        NotificationCenter center;
+        const auto connection = WaylandConnection::open();
+        ForeignToplevelWorkspace workspace(connection.get(), center);
         qputenv("WAYLAND_DISPLAY", display);
 
         QCOMPARE(workspace.frontmostApplication(), std::nullopt);
     }
 };
 
-QTEST_GUILESS_MAIN(TestForeignToplevelWorkspace)
+namespace {
+
+// The test's headless sway with foot windows; sway focuses each new window.
+class SwayContractDesktop final : public tarnwell::testing::ContractDesktop {
+public:
+    std::unique_ptr<WorkspaceProtocol> workspace(NotificationCenter& center) override {
+        return std::make_unique<ForeignToplevelWorkspace>(connection_.get(), center);
+    }
+    // A toplevel has one app id, standing for both the desktop-file id and the class.
+    bool canShow(const Window& window) const override { return !appIdOf(window).isEmpty(); }
+    bool activate(const Window& window) override {
+        return windows_.emplace_back(std::make_unique<FootWindow>(appIdOf(window), secretTitle))->waitUntilShown();
+    }
+    bool activateNoWindow() override { return tarnwell::testing::focusNoWindow(); }
+
+private:
+    static QString appIdOf(const Window& window) { return window.appId.isEmpty() ? window.windowClass : window.appId; }
+
+    std::unique_ptr<WaylandConnection> connection_ = WaylandConnection::open();
+    std::vector<std::unique_ptr<FootWindow>> windows_;
+};
+
+} // namespace
+
+TARNWELL_WORKSPACE_CONTRACT_MAIN(TestForeignToplevelWorkspace, SwayContractDesktop)
 #include "tst_foreigntoplevelworkspace.moc"

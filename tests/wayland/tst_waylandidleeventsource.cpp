@@ -1,8 +1,7 @@
-#include "platform/wayland/WaylandIdleEventSource.h"
 #include "tests/support/ManualClock.h"
 #include "tests/wayland/FootWindow.h"
+#include "tests/wayland/IdleInputOnDisplay.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace tarnwell;
@@ -37,7 +36,8 @@ private slots:
     // Time passing is no report: until the compositor says the seat is idle, the user counts as present.
     void presentUntilTheCompositorReportsIdle() {
         ManualClock clock;
-        WaylandIdleEventSource source(clock.clock(), longWindow);
+        IdleInputOnDisplay input(clock.clock(), longWindow);
+        EventSourceProtocol& source = input.source();
         clock.advance(100);
 
         QCOMPARE(idleSeconds(source), 0.0);
@@ -45,7 +45,8 @@ private slots:
 
     void countsFromTheLastInputBeforeTheReport() {
         ManualClock clock;
-        WaylandIdleEventSource source(clock.clock(), shortWindow);
+        IdleInputOnDisplay input(clock.clock(), shortWindow);
+        EventSourceProtocol& source = input.source();
 
         // Reported idle one window after the last input (here, the source's start): the count starts back there.
         QTRY_COMPARE_WITH_TIMEOUT(idleSeconds(source), 1.0, 10000);
@@ -55,7 +56,8 @@ private slots:
 
     void inputRestartsTheCount() {
         ManualClock clock;
-        WaylandIdleEventSource source(clock.clock(), shortWindow);
+        IdleInputOnDisplay input(clock.clock(), shortWindow);
+        EventSourceProtocol& source = input.source();
         QTRY_COMPARE_WITH_TIMEOUT(idleSeconds(source), 1.0, 10000);
         clock.advance(100);
 
@@ -69,15 +71,11 @@ private slots:
     }
 
     void answersZeroWithoutWayland() {
-        const QByteArray display = qgetenv("WAYLAND_DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No Wayland compositor")));
         ManualClock clock;
-        WaylandIdleEventSource source(clock.clock(), shortWindow);
-        qputenv("WAYLAND_DISPLAY", display);
+        const auto input = IdleInputOnDisplay::withoutCompositor(clock.clock(), shortWindow);
         clock.advance(100);
 
-        QCOMPARE(idleSeconds(source), 0.0);
+        QCOMPARE(idleSeconds(input->source()), 0.0);
     }
 };
 

@@ -1,28 +1,11 @@
-#include "platform/wayland/WaylandIdleEventTracker.h"
+#include "tests/support/RecordingMonitor.h"
 #include "tests/wayland/FootWindow.h"
+#include "tests/wayland/IdleInputOnDisplay.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace tarnwell;
-using tarnwell::testing::typeKey;
-
-namespace {
-
-const EventMask idleMonitorMask = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
-                                  EventMaskFlag::scrollWheel | EventMaskFlag::changeMode;
-
-// A monitor that records the events its handler receives.
-struct RecordingMonitor {
-    std::optional<MonitorToken> token;
-    QList<EventMaskFlag> events;
-
-    void install(EventTrackerProtocol& tracker, EventMask mask) {
-        token = tracker.addGlobalMonitorForEvents(mask, [this](EventMaskFlag event) { events.append(event); });
-    }
-};
-
-} // namespace
+using namespace tarnwell::testing;
 
 // The input monitors on a private headless sway, whose only input is the test's virtual keyboard.
 class TestWaylandIdleEventTracker : public QObject {
@@ -44,7 +27,8 @@ private slots:
     void reportsInputAsTheFirstInputKindOfTheMask() {
         QFETCH(EventMask, mask);
         QFETCH(EventMaskFlag, expected);
-        WaylandIdleEventTracker tracker;
+        IdleInputOnDisplay input;
+        EventTrackerProtocol& tracker = input.tracker();
         RecordingMonitor monitor;
         monitor.install(tracker, mask);
         QVERIFY(monitor.token);
@@ -56,7 +40,8 @@ private slots:
     }
 
     void modeChangesAloneAreNeverReported() {
-        WaylandIdleEventTracker tracker;
+        IdleInputOnDisplay input;
+        EventTrackerProtocol& tracker = input.tracker();
         RecordingMonitor modes, bystander;
         modes.install(tracker, EventMaskFlag::changeMode);
         bystander.install(tracker, idleMonitorMask);
@@ -69,23 +54,19 @@ private slots:
     }
 
     void removedMonitorIsNotCalled() {
-        WaylandIdleEventTracker tracker;
-        // The way the idle controller uses it: the first event removes the monitor from inside its handler.
-        int selfRemovingCalls = 0;
-        std::optional<MonitorToken> selfRemoving;
-        selfRemoving = tracker.addGlobalMonitorForEvents(EventMaskFlag::keyDown, [&](EventMaskFlag) {
-            ++selfRemovingCalls;
-            tracker.removeMonitor(*selfRemoving);
-        });
+        IdleInputOnDisplay input;
+        EventTrackerProtocol& tracker = input.tracker();
+        SelfRemovingMonitor selfRemoving;
+        selfRemoving.install(tracker, EventMaskFlag::keyDown);
         RecordingMonitor bystander;
         bystander.install(tracker, EventMaskFlag::keyDown);
 
         QVERIFY(typeKey());
-        QTRY_COMPARE_WITH_TIMEOUT(selfRemovingCalls, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(selfRemoving.calls, 1, 5000);
         const qsizetype seen = bystander.events.size();
         QVERIFY(typeKey());
         QTRY_VERIFY_WITH_TIMEOUT(bystander.events.size() > seen, 5000);
-        QCOMPARE(selfRemovingCalls, 1);
+        QCOMPARE(selfRemoving.calls, 1);
 
         // With every monitor gone nothing is delivered (the notification is withdrawn); a new monitor hears input
         // again.
@@ -99,13 +80,9 @@ private slots:
     }
 
     void refusesMonitorsWithoutWayland() {
-        const QByteArray display = qgetenv("WAYLAND_DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^No Wayland compositor")));
-        WaylandIdleEventTracker tracker;
-        qputenv("WAYLAND_DISPLAY", display);
+        const auto input = IdleInputOnDisplay::withoutCompositor();
 
-        QCOMPARE(tracker.addGlobalMonitorForEvents(idleMonitorMask, [](EventMaskFlag) {}), std::nullopt);
+        QCOMPARE(input->tracker().addGlobalMonitorForEvents(idleMonitorMask, [](EventMaskFlag) {}), std::nullopt);
     }
 };
 

@@ -12,7 +12,7 @@
 #include "tracking/configuration/UserDefaults.h"
 #include "tracking/services/FreedMemory.h"
 #include "ui/app/AppDelegate.h"
-#include "ui/app/LinuxTrackingPlatform.h"
+#include "platform/linux/LinuxTrackingPlatform.h"
 #include "ui/app/MenuBarExtra.h"
 #include "ui/app/TarnwellApp.h"
 #include "ui/theme/FontRegistry.h"
@@ -66,7 +66,8 @@ int main(int argc, char* argv[]) {
     const auto keychainHelper = std::make_shared<KeychainHelper>(configuration);
     QCoro::waitFor(keychainHelper->load());
     // Declared before the delegate, which keeps the coordinator that listens to these services until the end.
-    LinuxTrackingPlatform platform;
+    LinuxTrackingPlatform platform(currentDesktopSession(), NotificationCenter::workspace(), QDBusConnection::sessionBus(),
+                                   QDBusConnection::systemBus());
     AppDelegate appDelegate(configuration, platform.timerProvider());
     application.installEventFilter(&appDelegate);
     // A launch during the final upload waits for this process to end and runs in its place.

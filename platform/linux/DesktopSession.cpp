@@ -1,4 +1,4 @@
-#include "ui/app/DesktopSession.h"
+#include "platform/linux/DesktopSession.h"
 
 #include "platform/gnome/GnomeShellWorkspace.h"
 #include "platform/kde/KWinWorkspace.h"

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/linux/DesktopSession.h"
+#include "platform/linux/LinuxDesktop.h"
 #include "sync/activity/UserActivityControllerFactory.h"
-#include "platform/process/FrontmostProcess.h"
-#include "ui/app/DesktopSession.h"
+
+#include <QDBusConnection>
 
 #include <memory>
 
@@ -12,11 +14,13 @@ class LogindSleepMonitor;
 class MprisNotificationCenter;
 
 // The desktop services that tracking listens to on Linux, made once and kept for the life of the process: the
-// frontmost application and the user's input from the session's own sources (X11, or GNOME, KDE or another Wayland
-// compositor), sleep through logind, Spotify through MPRIS, browsers' front tabs over the accessibility bus. Main thread.
+// frontmost application and the user's input from the session's own desktop (X11, or GNOME, KDE or another Wayland
+// compositor), sleep through logind, Spotify through MPRIS, browsers' front tabs over the accessibility bus. The
+// workspace's notifications (activations, terminations, sleep) are posted on the given centre. Main thread.
 class LinuxTrackingPlatform final {
 public:
-    explicit LinuxTrackingPlatform(DesktopSession session = currentDesktopSession());
+    LinuxTrackingPlatform(DesktopSession session, NotificationCenter& workspaceNotificationCenter,
+                          const QDBusConnection& sessionBus, const QDBusConnection& systemBus);
     ~LinuxTrackingPlatform();
 
     // The services as tracking takes them; valid while this object lives.
@@ -25,14 +29,11 @@ public:
     TimerProviderProtocol& timerProvider() { return *timerProvider_; }
 
 private:
-    std::unique_ptr<WorkspaceProtocol> workspace_;
-    std::unique_ptr<EventSourceProtocol> eventSource_;
-    std::unique_ptr<EventTrackerProtocol> eventTracker_;
+    NotificationCenter& workspaceNotificationCenter_;
+    std::unique_ptr<LinuxDesktop> desktop_;
     std::unique_ptr<MprisNotificationCenter> musicNotifications_;
     std::unique_ptr<LogindSleepMonitor> sleepMonitor_;
     std::shared_ptr<TimerProviderProtocol> timerProvider_;
-    // Where the browser queries find the frontmost window's process; the workspace fills it where it knows it.
-    std::shared_ptr<const FrontmostProcess> frontmostProcess_;
 };
 
 } // namespace tarnwell

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/DesktopEntryIndex.h"
+#include "platform/linux/DesktopEntryIndex.h"
 #include "tracking/services/RunningApplication.h"
 
 namespace tarnwell::LinuxApplicationIdentity {

@@ -1,4 +1,4 @@
-#include "platform/x11/ProcessExitWatch.h"
+#include "platform/linux/ProcessExitWatch.h"
 
 #include <poll.h>
 #include <sys/syscall.h>

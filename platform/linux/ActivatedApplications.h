@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/process/FrontmostProcess.h"
-#include "platform/x11/DesktopEntryIndex.h"
-#include "platform/x11/LinuxApplicationIdentity.h"
-#include "platform/x11/ProcessExitWatch.h"
+#include "platform/linux/ApplicationProcesses.h"
+#include "platform/linux/FrontmostProcess.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/LinuxApplicationIdentity.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/RunningApplication.h"
 
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -32,18 +31,9 @@ public:
     void windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid);
 
 private:
-    struct Process {
-        RunningApplication application; // of its latest active window
-        std::unique_ptr<ProcessExitWatch> watch;
-    };
-
-    void follow(qint64 pid, const RunningApplication& application);
-    void processExited(qint64 pid);
-    void post(const QString& name, const RunningApplication& application);
-
     NotificationCenter& notificationCenter_;
     DesktopEntryIndex desktopEntries_;
-    std::map<qint64, Process> processes_;
+    ApplicationProcesses processes_;
     // Stays with the last active window's application while focus is on no window.
     std::optional<RunningApplication> frontmost_;
     std::shared_ptr<FrontmostProcess> frontmostProcess_ = std::make_shared<FrontmostProcess>();

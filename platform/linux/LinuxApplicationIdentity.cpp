@@ -1,4 +1,4 @@
-#include "platform/x11/LinuxApplicationIdentity.h"
+#include "platform/linux/LinuxApplicationIdentity.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "ui/app/DesktopSession.h"
+#include "platform/linux/DesktopSession.h"
 
 #include <QTest>
 
