@@ -106,8 +106,8 @@ void TestAccountState::announcesEachChangeOnce_data() {
     QTest::newRow("sign-out") << signedIn << flag << QVariant(false) << QList{false} << 0;
     QTest::newRow("signed in again") << signedIn << flag << QVariant(true) << QList<bool>() << 0;
     QTest::newRow("first flag, false") << QByteArray() << flag << QVariant(false) << QList<bool>() << 0;
-    QTest::newRow("flag that is not a boolean") << QByteArray() << flag << QVariant(QStringLiteral("yes"))
-                                                << QList<bool>() << 0;
+    QTest::newRow("flag that is not a boolean")
+        << QByteArray() << flag << QVariant(QStringLiteral("yes")) << QList<bool>() << 0;
     QTest::newRow("flag removed") << signedIn << flag << QVariant() << QList{false} << 0;
     QTest::newRow("name stored") << QByteArray() << name << QVariant(QStringLiteral("ada")) << QList<bool>() << 1;
     QTest::newRow("same name") << signedIn << name << QVariant(QStringLiteral("ada")) << QList<bool>() << 0;

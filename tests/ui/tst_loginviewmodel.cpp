@@ -23,9 +23,9 @@ struct OfflineModel {
         : configuration(testConfiguration(rootURL)) {
         tracking.auth = &auth;
         model = std::make_unique<LoginViewModel>(LoginViewModel::Dependencies{.userActivityController = tracking,
-                                                                             .account = account,
-                                                                             .configuration = *configuration,
-                                                                             .desktop = desktop.actions()});
+                                                                              .account = account,
+                                                                              .configuration = *configuration,
+                                                                              .desktop = desktop.actions()});
     }
 
     QTemporaryDir directory;

@@ -58,8 +58,8 @@ public:
     QUrl rootURL() const;
 
     // Signs in with the typed texts. A call while a sign-in runs returns at once. On success the name that was sent
-    // is stored as the account's name and the account is marked signed in; on failure its message is shown. The password is cleared
-    // either way.
+    // is stored as the account's name and the account is marked signed in; on failure its message is shown. The
+    // password is cleared either way.
     Q_INVOKABLE void logIn();
     // The window was dismissed: the failure message goes.
     Q_INVOKABLE void dismiss();

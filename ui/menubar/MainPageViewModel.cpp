@@ -29,8 +29,8 @@ MainPageViewModel::MainPageViewModel(Dependencies dependencies, QObject* parent)
       account_(dependencies.account), configuration_(dependencies.configuration),
       timerProvider_(dependencies.timerProvider), openAndCloseMenu_(std::move(dependencies.openAndCloseMenu)),
       logOut_(std::move(dependencies.logOut)), accessibilitySwitch_(dependencies.accessibilitySwitch),
-      username_(account_.userName().value_or(QStringLiteral("User"))),
-      shownStatus_(statsStore_.connectionStatus()), shownFigures_(storeFigures()) {
+      username_(account_.userName().value_or(QStringLiteral("User"))), shownStatus_(statsStore_.connectionStatus()),
+      shownFigures_(storeFigures()) {
     refreshFooter();
 
     connect(&account_, &AccountState::userNameChanged, this, &MainPageViewModel::followUsername);

@@ -29,20 +29,19 @@ QCoro::Task<void> signOut(UserActivityControllerProtocol& controller, AccountSta
 } // namespace
 
 MenuBarViewModel::MenuBarViewModel(Dependencies dependencies, QObject* parent)
-    : QObject(parent), userActivityController_(dependencies.userActivityController),
-      account_(dependencies.account), defaults_(dependencies.defaults), configuration_(dependencies.configuration),
+    : QObject(parent), userActivityController_(dependencies.userActivityController), account_(dependencies.account),
+      defaults_(dependencies.defaults), configuration_(dependencies.configuration),
       desktop_(std::move(dependencies.desktop)),
       versionText_(QStringLiteral("v") + configuration_.shortVersionString().value_or(QString())) {
-    mainPage_ = new MainPageViewModel(
-        {.statsStore = userActivityController_.statsStore(),
-         .permissionStore = userActivityController_.automationPermissionStore(),
-         .account = account_,
-         .configuration = configuration_,
-         .timerProvider = dependencies.timerProvider,
-         .openAndCloseMenu = [this](const QUrl& url) { openAndCloseMenu(url); },
-         .logOut = [this] { logOut(); },
-         .accessibilitySwitch = dependencies.accessibilitySwitch},
-        this);
+    mainPage_ = new MainPageViewModel({.statsStore = userActivityController_.statsStore(),
+                                       .permissionStore = userActivityController_.automationPermissionStore(),
+                                       .account = account_,
+                                       .configuration = configuration_,
+                                       .timerProvider = dependencies.timerProvider,
+                                       .openAndCloseMenu = [this](const QUrl& url) { openAndCloseMenu(url); },
+                                       .logOut = [this] { logOut(); },
+                                       .accessibilitySwitch = dependencies.accessibilitySwitch},
+                                      this);
     connect(&account_, &AccountState::signedInChanged, this, &MenuBarViewModel::followSignedIn);
     if (!loggedIn())
         loginViewModel_ = makeLoginViewModel();

@@ -23,9 +23,9 @@ class UserActivityControllerProtocol;
 class UserDefaults;
 
 // The popover: the sign-in screen while nobody is signed in, otherwise the banner over the main page and, on
-// demand, the settings page. It follows the account's signed-in flag, makes each screen's model when the screen appears and drops it
-// when the screen goes, runs the sign-out flow one at a time, and returns to the main page whenever the window is
-// dismissed. Main thread only.
+// demand, the settings page. It follows the account's signed-in flag, makes each screen's model when the screen appears
+// and drops it when the screen goes, runs the sign-out flow one at a time, and returns to the main page whenever the
+// window is dismissed. Main thread only.
 class MenuBarViewModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -81,8 +81,8 @@ public:
     Q_INVOKABLE void toggleSettings();
     // The window stopped being the active window: the next opening shows the main page.
     Q_INVOKABLE void dismiss();
-    // Flushes and stops tracking, resets the statistics, signs out and forgets the account's name, then shows the main page
-    // for the next sign-in. A request while one runs does nothing.
+    // Flushes and stops tracking, resets the statistics, signs out and forgets the account's name, then shows the main
+    // page for the next sign-in. A request while one runs does nothing.
     Q_INVOKABLE void logOut();
     // Opens the page in the browser, closes the menu-bar window and puts the application away.
     Q_INVOKABLE void openAndCloseMenu(const QUrl& url);
