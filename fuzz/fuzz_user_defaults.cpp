@@ -5,6 +5,7 @@
 // UserDefaults wrote.
 
 #include "fuzz/FuzzSupport.h"
+#include "sync/auth/AccountState.h"
 #include "sync/privacy/PrivacySettings.h"
 #include "tracking/configuration/UserDefaults.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 const QStringList& applicationKeys() {
     static const QStringList keys{
-        QStringLiteral("loggedIn"),
-        QStringLiteral("UserName"),
+        QLatin1String(AccountState::signedInKey),
+        QLatin1String(AccountState::userNameKey),
         QStringLiteral("DeviceId"),
         QStringLiteral("LaunchedBefore"),
         QLatin1String(privacyKeys::shareUnlistedTime),

@@ -2,6 +2,7 @@
 
 #include "sync/DecodingError.h"
 #include "sync/activity/UserActivityControllerProtocol.h"
+#include "sync/auth/AccountState.h"
 #include "sync/auth/AuthRequest.h"
 #include "sync/auth/AuthToken.h"
 #include "sync/auth/TokenEndpointRequest.h"
@@ -16,9 +17,6 @@
 namespace tarnwell {
 
 namespace {
-
-const QString loggedInKey = QStringLiteral("loggedIn");
-const QString userNameKey = QStringLiteral("UserName");
 
 // A privacy setting's value key, its unsynced flag and the marker naming the account its pending change belongs to.
 struct PreferenceGroup {
@@ -73,20 +71,21 @@ AuthenticationError::Case failureForStatus(int status) {
 
 } // namespace
 
-AuthController::AuthController(std::shared_ptr<KeychainHelperProtocol> keychainHelper, UserDefaults& defaults,
-                               std::shared_ptr<URLSessionProtocol> urlSession, const Configuration& configuration)
+AuthController::AuthController(std::shared_ptr<KeychainHelperProtocol> keychainHelper, AccountState& account,
+                               UserDefaults& defaults, std::shared_ptr<URLSessionProtocol> urlSession,
+                               const Configuration& configuration)
     : loginURL_(configuration.tokenURL()), keychainHelper_(std::move(keychainHelper)),
       urlSession_(std::move(urlSession)), clientId_(configuration.apiClientID()),
-      clientSecret_(configuration.apiClientSecret()), defaults_(defaults) {
+      clientSecret_(configuration.apiClientSecret()), account_(account), defaults_(defaults) {
     setLoggedIn(loadAccessToken(true, *keychainHelper_));
 }
 
 bool AuthController::loggedIn() const {
-    return defaults_.boolValue(loggedInKey).value_or(false);
+    return account_.isSignedIn();
 }
 
 void AuthController::setLoggedIn(bool loggedIn) {
-    defaults_.setBool(loggedInKey, loggedIn);
+    account_.setSignedIn(loggedIn);
 }
 
 bool AuthController::loadAccessToken(bool forceReload, KeychainHelperProtocol& keychainHelper) {
@@ -196,7 +195,7 @@ void AuthController::saveRefreshToken(const QString& token) {
 void AuthController::logOut() {
     setLoggedIn(false);
     clearTokens();
-    const std::optional<QString> username = defaults_.string(userNameKey);
+    const std::optional<QString> username = account_.userName();
     for (const PreferenceGroup& group : preferenceGroups)
         markUnsyncedPreference(defaults_, username, group);
 }

@@ -13,6 +13,7 @@
 
 namespace tarnwell {
 
+class AccountState;
 class UserDefaults;
 
 // The one source of the signed-in state and of the tokens: signs in with a password grant, keeps both tokens in the
@@ -20,9 +21,10 @@ class UserDefaults;
 // a change survives a sign-out only for that account. Main thread only: network completions arrive there too.
 class AuthController final : public AuthControllerProtocol {
 public:
-    // Loads the access token from the keychain and sets "loggedIn" to whether there was one.
-    AuthController(std::shared_ptr<KeychainHelperProtocol> keychainHelper, UserDefaults& defaults,
-                   std::shared_ptr<URLSessionProtocol> urlSession,
+    // Loads the access token from the keychain and marks the account signed in exactly when there was one.
+    // `account` and `defaults` (where the privacy settings' pending changes are kept) must outlive the controller.
+    AuthController(std::shared_ptr<KeychainHelperProtocol> keychainHelper, AccountState& account,
+                   UserDefaults& defaults, std::shared_ptr<URLSessionProtocol> urlSession,
                    const Configuration& configuration = Configuration::shared());
 
     bool loggedIn() const override;
@@ -63,6 +65,7 @@ private:
     std::optional<QByteArray> refreshToken_;
     QString clientId_;
     QString clientSecret_;
+    AccountState& account_;
     UserDefaults& defaults_;
     quint64 tokenGeneration_ = 0;
     // A sign-in whose reply comes after the controller was dropped ends there.

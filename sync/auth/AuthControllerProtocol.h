@@ -21,7 +21,7 @@ class AuthControllerProtocol {
 public:
     virtual ~AuthControllerProtocol() = default;
 
-    // The "loggedIn" user default.
+    // Whether somebody is signed in, as the account's settings keep it.
     virtual bool loggedIn() const = 0;
     virtual void setLoggedIn(bool loggedIn) = 0;
     // Whether an access token is at hand; reads the keychain through `keychainHelper` when forced or when none is

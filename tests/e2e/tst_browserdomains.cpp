@@ -3,6 +3,7 @@
 #include "platform/x11/X11Workspace.h"
 #include "sync/activity/UserActivityControllerFactory.h"
 #include "sync/approvedlist/HashedName.h"
+#include "sync/auth/AccountState.h"
 #include "sync/auth/AuthController.h"
 #include "sync/network/QtURLSession.h"
 #include "tests/e2e/AccessibleTree.h"
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<FakeServiceProcess> fakeService_;
     QTemporaryDir dataDir_;
     std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<AccountState> account_;
     std::unique_ptr<Configuration> configuration_;
     ManualClock clock_{QDateTime::fromString(QStringLiteral("2024-01-15T09:00:00Z"), Qt::ISODate)};
     std::shared_ptr<ManualTimerProvider> timers_ = std::make_shared<ManualTimerProvider>();
@@ -215,8 +217,9 @@ void BrowserDomainsTest::startTracking() {
     fakeService_->scriptReply({{"path", "/api/v1/approved_list"}, {"status", 200}, {"body", list.dump()}});
     qputenv("XDG_DATA_HOME", dataDir_.filePath(QStringLiteral("data")).toUtf8());
     defaults_ = std::make_unique<UserDefaults>(dataDir_.filePath(QStringLiteral("settings.ini")));
+    account_ = std::make_unique<AccountState>(*defaults_);
     configuration_ = testConfiguration(fakeService_->url().toString());
-    auth_ = std::make_shared<AuthController>(std::make_shared<InMemoryKeychain>(), *defaults_,
+    auth_ = std::make_shared<AuthController>(std::make_shared<InMemoryKeychain>(), *account_, *defaults_,
                                              std::make_shared<QtURLSession>(), *configuration_);
     coordinator_ = makeUserActivityController(
         auth_, *defaults_,

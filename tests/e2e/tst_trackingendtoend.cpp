@@ -1,4 +1,5 @@
 #include "sync/activity/UserActivityControllerFactory.h"
+#include "sync/auth/AccountState.h"
 #include "sync/auth/AuthController.h"
 #include "sync/network/QtURLSession.h"
 #include "tests/support/FakeEventSource.h"
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<FakeServiceProcess> service_;
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<AccountState> account_;
     std::unique_ptr<Configuration> configuration_;
     ManualClock clock_{QDateTime::fromString(QStringLiteral("2024-01-15T09:00:00Z"), Qt::ISODate)};
     // The zone the machine is set to; a test may move it.
@@ -109,13 +111,15 @@ void TrackingEndToEndTest::init() {
     // The category list cache and the unlisted-time state go to this test's own data folder.
     qputenv("XDG_DATA_HOME", dir_->filePath(QStringLiteral("data")).toUtf8());
     defaults_ = std::make_unique<UserDefaults>(dir_->filePath(QStringLiteral("settings.ini")));
+    account_ = std::make_unique<AccountState>(*defaults_);
     configuration_ = testConfiguration(service_->url().toString());
     timers_ = std::make_shared<ManualTimerProvider>();
     timeZone_ = QTimeZone("Europe/Berlin");
     frontTabScript_ = std::make_shared<FakeScriptLibrary>();
     keychain_ = std::make_shared<InMemoryKeychain>();
     errorLogger_ = std::make_shared<RecordingErrorLogger>();
-    auth_ = std::make_shared<AuthController>(keychain_, *defaults_, std::make_shared<QtURLSession>(), *configuration_);
+    auth_ = std::make_shared<AuthController>(keychain_, *account_, *defaults_, std::make_shared<QtURLSession>(),
+                                             *configuration_);
     coordinator_ = makeUserActivityController(
         auth_, *defaults_,
         TrackingPlatform{.workspace = workspace_,

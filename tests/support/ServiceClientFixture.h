@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/auth/AccountState.h"
 #include "tests/support/FakeURLSession.h"
 #include "tests/support/InMemoryKeychain.h"
 #include "tests/support/TestConfiguration.h"
@@ -12,11 +13,13 @@
 
 namespace tarnwell::testing {
 
-// What a test of the service client builds on: user defaults in a temporary folder, an in-memory keychain,
+// What a test of the service client builds on: user defaults in a temporary folder with the account kept there, an
+// in-memory keychain,
 // scripted network replies and the test configuration.
 struct ServiceClientFixture {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
+    AccountState account{defaults};
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     std::shared_ptr<FakeURLSession> session = std::make_shared<FakeURLSession>();
     std::unique_ptr<Configuration> configuration = testConfiguration();

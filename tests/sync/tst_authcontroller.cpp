@@ -31,7 +31,7 @@ public:
     std::unique_ptr<AuthController> controller;
 
     AuthController& make() {
-        controller = std::make_unique<AuthController>(keychain, defaults, session, *configuration);
+        controller = std::make_unique<AuthController>(keychain, account, defaults, session, *configuration);
         return *controller;
     }
 

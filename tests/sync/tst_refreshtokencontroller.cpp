@@ -24,7 +24,7 @@ public:
     RefreshFixture() {
         keychain->setItem(accessItem, "old access");
         keychain->setItem(refreshItem, "old refresh");
-        auth = std::make_shared<AuthController>(keychain, defaults, session, *configuration);
+        auth = std::make_shared<AuthController>(keychain, account, defaults, session, *configuration);
         refresher = std::make_unique<RefreshTokenController>(auth, *configuration);
     }
 

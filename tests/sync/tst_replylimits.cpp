@@ -1,5 +1,6 @@
 #include "sync/activity/SessionBatchAPIDispatcher.h"
 #include "sync/approvedlist/ApprovedListStore.h"
+#include "sync/auth/AccountState.h"
 #include "sync/auth/AuthController.h"
 #include "sync/auth/RefreshTokenController.h"
 #include "sync/network/CrossHostRedirectGuard.h"
@@ -40,12 +41,13 @@ struct Client {
     FakeServiceProcess service;
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
+    AccountState account{defaults};
     std::unique_ptr<Configuration> configuration = testConfiguration(service.url().toString());
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     std::shared_ptr<QtURLSession> session = std::make_shared<QtURLSession>();
     std::shared_ptr<RecordingErrorLogger> errorLogger = std::make_shared<RecordingErrorLogger>();
     std::shared_ptr<AuthController> auth =
-        std::make_shared<AuthController>(keychain, defaults, session, *configuration);
+        std::make_shared<AuthController>(keychain, account, defaults, session, *configuration);
     SessionBatchAPIDispatcher dispatcher{auth, *configuration, systemNow, [] { return QTimeZone::systemTimeZone(); },
                                          errorLogger};
     ApprovedListStore store{{

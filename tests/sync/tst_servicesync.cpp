@@ -1,4 +1,5 @@
 #include "sync/activity/SessionBatchAPIDispatcher.h"
+#include "sync/auth/AccountState.h"
 #include "sync/auth/AuthController.h"
 #include "sync/auth/RefreshTokenController.h"
 #include "sync/network/QtURLSession.h"
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<FakeServiceProcess> service_;
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<AccountState> account_;
     std::unique_ptr<Configuration> configuration_;
     std::shared_ptr<InMemoryKeychain> keychain_;
     std::shared_ptr<QtURLSession> session_;
@@ -70,10 +72,11 @@ void TestServiceSync::init() {
     QVERIFY(service_->isRunning());
     dir_ = std::make_unique<QTemporaryDir>();
     defaults_ = std::make_unique<UserDefaults>(dir_->filePath(QStringLiteral("settings.ini")));
+    account_ = std::make_unique<AccountState>(*defaults_);
     configuration_ = testConfiguration(service_->url().toString());
     keychain_ = std::make_shared<InMemoryKeychain>();
     session_ = std::make_shared<QtURLSession>();
-    auth_ = std::make_shared<AuthController>(keychain_, *defaults_, session_, *configuration_);
+    auth_ = std::make_shared<AuthController>(keychain_, *account_, *defaults_, session_, *configuration_);
     errorLogger_ = std::make_shared<RecordingErrorLogger>();
     dispatcher_ = std::make_unique<SessionBatchAPIDispatcher>(
         auth_, *configuration_, systemNow, [] { return QTimeZone::systemTimeZone(); }, errorLogger_);
@@ -132,8 +135,8 @@ void TestServiceSync::spentRefreshTokenIsRefused() {
 
     // The next start finds only the spent token, in the keychain.
     keychain_->setItem(refreshItem, spent);
-    RefreshTokenController restarted(std::make_shared<AuthController>(keychain_, *defaults_, session_, *configuration_),
-                                     *configuration_);
+    RefreshTokenController restarted(
+        std::make_shared<AuthController>(keychain_, *account_, *defaults_, session_, *configuration_), *configuration_);
     const RefreshResult again = QCoro::waitFor(restarted.refreshToken());
 
     QCOMPARE(std::get<AuthenticationError>(again).errorCase(), AuthenticationError::invalidLoginDetails);

@@ -53,7 +53,7 @@ public:
             keychain->setItem(accessItem, "stale");
             keychain->setItem(refreshItem, "spare");
         }
-        auth = std::make_shared<AuthController>(keychain, defaults, session, *configuration);
+        auth = std::make_shared<AuthController>(keychain, account, defaults, session, *configuration);
         dispatcher = std::make_unique<SessionBatchAPIDispatcher>(
             auth, *configuration, clock.clock(), [] { return QTimeZone("America/New_York"); }, errorLogger);
     }

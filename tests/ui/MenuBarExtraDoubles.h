@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/auth/AccountState.h"
 #include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/FakeAuthController.h"
 #include "tests/support/FakeUserActivityController.h"
@@ -29,6 +30,7 @@ struct MenuBarExtraDoubles {
     ManualTimerProvider timers;
     FakeAccessibilitySwitch accessibility;
     std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AccountState> account;
     std::unique_ptr<StatusBarIconState> iconState;
     std::unique_ptr<AppDelegate> delegate;
     int replies = 0;
@@ -42,7 +44,9 @@ struct MenuBarExtraDoubles {
     // As at a first launch: no settings, no recorded calls, a sign-in that succeeds.
     void reset() {
         QFile::remove(dir.filePath(QStringLiteral("settings.ini")));
+        account.reset();
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("settings.ini")));
+        account = std::make_unique<AccountState>(*defaults);
         iconState = std::make_unique<StatusBarIconState>(tracking.stats, tracking.permissions);
         replies = 0;
         openedURLs.clear();
@@ -54,6 +58,7 @@ struct MenuBarExtraDoubles {
     std::unique_ptr<MenuBarExtra> makeScene() {
         return std::make_unique<MenuBarExtra>(MenuBarExtra::Dependencies{
             .userActivityController = tracking,
+            .account = *account,
             .defaults = *defaults,
             .configuration = *configuration,
             .timerProvider = timers,

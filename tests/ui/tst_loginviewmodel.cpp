@@ -1,3 +1,4 @@
+#include "sync/auth/AccountState.h"
 #include "tests/support/FakeAuthController.h"
 #include "tests/support/FakeServiceProcess.h"
 #include "tests/support/FakeUserActivityController.h"
@@ -22,13 +23,14 @@ struct OfflineModel {
         : configuration(testConfiguration(rootURL)) {
         tracking.auth = &auth;
         model = std::make_unique<LoginViewModel>(LoginViewModel::Dependencies{.userActivityController = tracking,
-                                                                             .defaults = defaults,
-                                                                             .configuration = *configuration,
-                                                                             .desktop = desktop.actions()});
+                                                                              .account = account,
+                                                                              .configuration = *configuration,
+                                                                              .desktop = desktop.actions()});
     }
 
     QTemporaryDir directory;
     UserDefaults defaults{directory.filePath(QStringLiteral("settings.ini"))};
+    AccountState account{defaults};
     std::unique_ptr<Configuration> configuration;
     FakeAuthController auth;
     FakeUserActivityController tracking;
@@ -202,9 +204,9 @@ void TestLoginViewModel::successStoresTheNameThatWasSent() {
     LoginViewModel& model = *harness.viewModel();
     model.setUsername(harness.demoEmail());
     model.setPassword(harness.demoPassword());
-    // Whoever follows "loggedIn" (the popover) must already find the account's name.
+    // Whoever follows the signed-in flag (the popover) must already find the account's name.
     std::optional<QString> userNameWhenLoggedIn;
-    connect(&harness, &LoginHarness::defaultsChanged, &harness, [&] {
+    connect(&harness, &LoginHarness::accountChanged, &harness, [&] {
         if (harness.loggedIn() && !userNameWhenLoggedIn)
             userNameWhenLoggedIn = harness.storedUserName();
     });

@@ -1,4 +1,5 @@
 #include "sync/activity/ActivityStatsStore.h"
+#include "sync/auth/AccountState.h"
 #include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/Gate.h"
 #include "tests/support/ManualClock.h"
@@ -27,6 +28,7 @@ const QString userNameKey = QStringLiteral("UserName");
 struct MainPageFixture {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
+    AccountState account{defaults};
     std::unique_ptr<Configuration> configuration = testConfiguration();
     ManualClock clock;
     ActivityStatsStore stats{300, clock.clock()};
@@ -37,7 +39,7 @@ struct MainPageFixture {
     int logOutCalls = 0;
     MainPageViewModel page{{.statsStore = stats,
                             .permissionStore = permissions,
-                            .defaults = defaults,
+                            .account = account,
                             .configuration = *configuration,
                             .timerProvider = timers,
                             .openAndCloseMenu = [this](const QUrl& url) { linksOpenedAndClosed << url; },

@@ -116,7 +116,7 @@ private slots:
     // Without a tray its menu is out of reach: the account menu offers the update command, which runs the updater's
     // check (its message carries the program's icon too).
     void withoutTrayTheAccountMenuChecksForUpdates() {
-        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        doubles_.account->setSignedIn(true);
         const auto scene = doubles_.makeScene();
         QTRY_VERIFY(scene->window()->isExposed());
         QObject* item = openUpdateItemOf(*scene);
@@ -188,7 +188,7 @@ private slots:
 
     void withoutTrayFocusElsewhereDismissesNothing() {
         QFETCH(bool, signedIn);
-        doubles_.defaults->setBool(QStringLiteral("loggedIn"), signedIn);
+        doubles_.account->setSignedIn(signedIn);
         const auto scene = doubles_.makeScene();
         QTRY_VERIFY(scene->window()->isActive());
         MenuBarViewModel& popover = popoverOf(*scene);
@@ -268,7 +268,7 @@ private slots:
     void iconFollowsSignInAndWarning() {
         const auto scene = doubles_.makeScene();
         QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIconLoggedOut"));
-        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        doubles_.account->setSignedIn(true);
         QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIcon"));
         doubles_.tracking.stats.setConnectionStatus(ConnectionStatus::failing({APIFailureReason::networkUnavailable}));
         QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIconLoggedOut"));
@@ -279,7 +279,7 @@ private slots:
 
     // The context menu is the application menu: the update command, and "Quit" through the delegate's quit path.
     void menuChecksForUpdatesAndQuits() {
-        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        doubles_.account->setSignedIn(true);
         const auto scene = doubles_.makeScene();
         // The update command is the tray menu's; the window's account menu does not offer it a second time.
         emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
@@ -330,7 +330,7 @@ private slots:
         emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(scene->window()->isExposed());
         const int signedOutHeight = scene->window()->height();
-        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        doubles_.account->setSignedIn(true);
         QTRY_VERIFY(scene->window()->height() < signedOutHeight);
 
         QTRY_COMPARE(scene->window()->position(),

@@ -53,7 +53,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(floatsAtWindowSize(), 10000);
         const int signedOutHeight = scene->window()->height();
 
-        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        doubles_.account->setSignedIn(true);
         QTRY_VERIFY(scene->window()->height() != signedOutHeight);
         QTRY_VERIFY_WITH_TIMEOUT(floatsAtWindowSize(), 10000);
     }

@@ -28,11 +28,12 @@ struct PopoverFixture : ServiceClientFixture {
             defaults.setString(userNameKey, QStringLiteral("ada@example.com"));
         }
         configuration = testConfiguration(QStringLiteral("https://tarnwell.test"), QStringLiteral("Test"), version);
-        auth = std::make_unique<AuthController>(keychain, defaults, session, *configuration);
+        auth = std::make_unique<AuthController>(keychain, account, defaults, session, *configuration);
         tracking.auth = auth.get();
         tracking.gate = &gate;
         popover = std::make_unique<MenuBarViewModel>(MenuBarViewModel::Dependencies{
             .userActivityController = tracking,
+            .account = account,
             .defaults = defaults,
             .configuration = *configuration,
             .timerProvider = timers,

@@ -1,3 +1,4 @@
+#include "sync/auth/AccountState.h"
 #include "tests/support/FakeURLSession.h"
 #include "tests/support/FakeUserActivityController.h"
 #include "tests/support/InMemoryKeychain.h"
@@ -40,6 +41,7 @@ class TarnwellAppTest : public QObject {
 
     QTemporaryDir dir_;
     std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<AccountState> account_;
     std::unique_ptr<Configuration> configuration_ = testConfiguration();
     std::shared_ptr<InMemoryKeychain> keychain_;
 
@@ -49,6 +51,7 @@ class TarnwellAppTest : public QObject {
         run->delegate = std::make_unique<AppDelegate>(*configuration_, run->timers, [] {});
         run->app = std::make_unique<TarnwellApp>(TarnwellApp::Dependencies{
             .appDelegate = *run->delegate,
+            .account = *account_,
             .defaults = *defaults_,
             .configuration = *configuration_,
             .keychainHelper = keychain_,
@@ -74,7 +77,9 @@ private slots:
     void init() {
         QVERIFY(dir_.isValid());
         QFile::remove(dir_.filePath(QStringLiteral("settings.ini")));
+        account_.reset();
         defaults_ = std::make_unique<UserDefaults>(dir_.filePath(QStringLiteral("settings.ini")));
+        account_ = std::make_unique<AccountState>(*defaults_);
         keychain_ = std::make_shared<InMemoryKeychain>();
     }
 

@@ -62,7 +62,7 @@ private slots:
     void initTestCase() { QVERIFY(QCoreApplication::installTranslator(&translator_)); }
 
     void settingsPageBannerAndMenusAreMarkedForTranslation() {
-        doubles_.defaults->setBool(QStringLiteral("loggedIn"), true);
+        doubles_.account->setSignedIn(true);
         const auto scene = doubles_.makeScene();
         QVERIFY(scene->window());
         auto* popover = scene->window()->property("viewModel").value<MenuBarViewModel*>();

@@ -10,11 +10,12 @@ GalleryScene::GalleryScene(bool signedIn)
     : configuration_(testing::testConfiguration(QStringLiteral("https://tarnwell.app"), QStringLiteral("Test"),
                                                 QStringLiteral("1.4.2"))) {
     auth_.hasAccessToken = signedIn;
-    defaults_.setBool(QStringLiteral("loggedIn"), signedIn);
+    account_.setSignedIn(signedIn);
     if (signedIn)
-        defaults_.setString(QStringLiteral("UserName"), QStringLiteral("ada@example.com"));
+        account_.setUserName(QStringLiteral("ada@example.com"));
     tracking_.auth = &auth_;
     popover_ = std::make_unique<MenuBarViewModel>(MenuBarViewModel::Dependencies{.userActivityController = tracking_,
+                                                                                 .account = account_,
                                                                                  .defaults = defaults_,
                                                                                  .configuration = *configuration_,
                                                                                  .timerProvider = timers_,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/auth/AccountState.h"
 #include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/FakeAuthController.h"
 #include "tests/support/FakeUserActivityController.h"
@@ -36,6 +37,7 @@ public:
 private:
     QTemporaryDir dir_;
     UserDefaults defaults_{dir_.filePath(QStringLiteral("settings.ini"))};
+    AccountState account_{defaults_};
     std::unique_ptr<Configuration> configuration_;
     testing::FakeAuthController auth_;
     testing::FakeUserActivityController tracking_;

@@ -1,6 +1,6 @@
 #include "ui/app/MenuBarExtra.h"
 
-#include "tracking/configuration/UserDefaults.h"
+#include "sync/auth/AccountState.h"
 #include "tracking/services/FreedMemory.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/CheckForUpdatesView.h"
@@ -21,7 +21,6 @@ namespace tarnwell {
 
 namespace {
 
-const QString loggedInKey = QStringLiteral("loggedIn");
 // How long a click on the icon after the window closed by losing the focus counts as the click that took it.
 constexpr qint64 focusLossClickMilliseconds = 250;
 // How often, and how many times, a desktop without a tray is asked again.
@@ -44,6 +43,7 @@ MenuBarExtra::MenuBarExtra(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       dependencies_(dependencies),
       popover_({.userActivityController = dependencies.userActivityController,
+                .account = dependencies.account,
                 .defaults = dependencies.defaults,
                 .configuration = dependencies.configuration,
                 .timerProvider = dependencies.timerProvider,
@@ -65,10 +65,7 @@ MenuBarExtra::MenuBarExtra(Dependencies dependencies, QObject* parent)
     trayIcon_.setContextMenu(&menu_);
     trayIcon_.setToolTip(QStringLiteral("Tarnwell"));
     connect(&trayIcon_, &QSystemTrayIcon::activated, this, &MenuBarExtra::iconActivated);
-    connect(&dependencies.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == loggedInKey)
-            updateIcon();
-    });
+    connect(&dependencies.account, &AccountState::signedInChanged, this, &MenuBarExtra::updateIcon);
     connect(&dependencies.statusBarIconState, &StatusBarIconState::showsWarningChanged, this,
             &MenuBarExtra::updateIcon);
     updateIcon();
@@ -124,8 +121,8 @@ void MenuBarExtra::iconActivated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void MenuBarExtra::updateIcon() {
-    const bool loggedIn = dependencies_.defaults.boolValue(loggedInKey).value_or(false);
-    const QString name = StatusBarIconState::imageName(loggedIn, dependencies_.statusBarIconState.showsWarning());
+    const QString name = StatusBarIconState::imageName(dependencies_.account.isSignedIn(),
+                                                       dependencies_.statusBarIconState.showsWarning());
     trayIcon_.setIcon(QIcon(AssetCatalog::imagePath(name)));
 }
 

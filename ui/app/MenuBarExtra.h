@@ -34,6 +34,7 @@ class MenuBarExtra final : public QObject {
 public:
     struct Dependencies {
         UserActivityControllerProtocol& userActivityController;
+        AccountState& account;
         UserDefaults& defaults;
         const Configuration& configuration;
         TimerProviderProtocol& timerProvider;

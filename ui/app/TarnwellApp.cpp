@@ -2,6 +2,7 @@
 
 #include "platform/crash/CrashReporterStart.h"
 #include "sync/activity/UserActivityControllerProtocol.h"
+#include "sync/auth/AccountState.h"
 #include "tracking/configuration/UserDefaults.h"
 #include "ui/app/AppDelegate.h"
 
@@ -13,19 +14,18 @@ namespace {
 
 const QString launchedBeforeKey = QStringLiteral("LaunchedBefore");
 const QString deviceIdKey = QStringLiteral("DeviceId");
-const QString userNameKey = QStringLiteral("UserName");
 
 } // namespace
 
 TarnwellApp::TarnwellApp(Dependencies dependencies) {
     UserDefaults& defaults = dependencies.defaults;
-    authController_ = std::make_shared<AuthController>(dependencies.keychainHelper, defaults, dependencies.urlSession,
-                                                       dependencies.configuration);
+    authController_ = std::make_shared<AuthController>(dependencies.keychainHelper, dependencies.account, defaults,
+                                                       dependencies.urlSession, dependencies.configuration);
     userActivityController_ = dependencies.makeUserActivityController(authController_);
     statusBarIconState_ = std::make_unique<StatusBarIconState>(userActivityController_->statsStore(),
                                                                userActivityController_->automationPermissionStore());
     dependencies.appDelegate.setUserActivityController(userActivityController_);
-    reconcileLoginState(*authController_, defaults);
+    reconcileLoginState(*authController_, dependencies.account);
     crashReporter_ = startCrashReporterIfProduction(dependencies.configuration);
     registerLoginItemAtFirstLaunch(defaults, dependencies.registerLoginItem);
     ensureDeviceId(defaults);
@@ -35,11 +35,11 @@ TarnwellApp::TarnwellApp(Dependencies dependencies) {
 
 TarnwellApp::~TarnwellApp() = default;
 
-void TarnwellApp::reconcileLoginState(AuthControllerProtocol& authController, UserDefaults& defaults) {
-    if (!authController.loggedIn() || !defaults.string(userNameKey).value_or(QString()).isEmpty())
+void TarnwellApp::reconcileLoginState(AuthControllerProtocol& authController, AccountState& account) {
+    if (!authController.loggedIn() || !account.userName().value_or(QString()).isEmpty())
         return;
     authController.logOut();
-    defaults.remove(userNameKey);
+    account.forgetUserName();
 }
 
 void TarnwellApp::registerLoginItemAtFirstLaunch(UserDefaults& defaults,

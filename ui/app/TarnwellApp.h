@@ -8,18 +8,20 @@
 
 namespace tarnwell {
 
+class AccountState;
 class AppDelegate;
 class CrashReporter;
 class UserActivityControllerProtocol;
 class UserDefaults;
 
 // The composition root: builds the long-lived controllers once, in the start-up order, and keeps them for the life of
-// the process. After start-up it changes nothing: the scene follows "loggedIn" and the icon state, sign-in and
+// the process. After start-up it changes nothing: the scene follows the account's state and the icon state, sign-in and
 // sign-out happen in the window, and quitting goes through the delegate. Main thread only.
 class TarnwellApp final {
 public:
     struct Dependencies {
         AppDelegate& appDelegate;
+        AccountState& account;
         UserDefaults& defaults;
         const Configuration& configuration;
         std::shared_ptr<KeychainHelperProtocol> keychainHelper;
@@ -42,7 +44,7 @@ public:
 
 private:
     // A user marked as signed in without a name is signed out: the window could not say who is signed in.
-    static void reconcileLoginState(AuthControllerProtocol& authController, UserDefaults& defaults);
+    static void reconcileLoginState(AuthControllerProtocol& authController, AccountState& account);
     // The login item is registered at the first launch; a launch whose registration failed leaves the next launch
     // to try again, so that a failure (a full disk) does not leave the application out of the session for good.
     static void registerLoginItemAtFirstLaunch(UserDefaults& defaults, const std::function<bool()>& registerLoginItem);

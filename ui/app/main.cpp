@@ -7,6 +7,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/keychain/KeychainHelper.h"
 #include "platform/process/QuitSignals.h"
+#include "sync/auth/AccountState.h"
 #include "sync/network/QtURLSession.h"
 #include "tracking/configuration/ApplicationId.h"
 #include "tracking/configuration/UserDefaults.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
     FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
     const Configuration& configuration = Configuration::shared();
     UserDefaults defaults;
+    AccountState account(defaults);
     // The start-up reads the tokens, which the Secret Service gives off the main thread: the event loop turns while
     // they come, and a keyring that does not answer delays the start by the keychain's short time-out at most.
     const auto keychainHelper = std::make_shared<KeychainHelper>(configuration);
@@ -84,6 +86,7 @@ int main(int argc, char* argv[]) {
 
     TarnwellApp tarnwell({
         .appDelegate = appDelegate,
+        .account = account,
         .defaults = defaults,
         .configuration = configuration,
         .keychainHelper = keychainHelper,
@@ -108,6 +111,7 @@ int main(int argc, char* argv[]) {
     AccessibilitySwitch accessibilitySwitch(QDBusConnection::sessionBus());
     MenuBarExtra scene({
         .userActivityController = tarnwell.userActivityController(),
+        .account = account,
         .defaults = defaults,
         .configuration = configuration,
         .timerProvider = platform.timerProvider(),

@@ -1,17 +1,15 @@
 #include "ui/menubar/LoginViewModel.h"
 
 #include "sync/activity/UserActivityControllerProtocol.h"
+#include "sync/auth/AccountState.h"
 #include "sync/auth/AuthControllerProtocol.h"
 #include "tracking/configuration/Configuration.h"
-#include "tracking/configuration/UserDefaults.h"
 
 #include <QTextBoundaryFinder>
 
 namespace tarnwell {
 
 namespace {
-
-const QString userNameKey = QStringLiteral("UserName");
 
 constexpr int minimumUsernameLength = 3;
 constexpr int minimumPasswordLength = 8;
@@ -35,7 +33,7 @@ QString webDomain(const QUrl& rootURL) {
 
 LoginViewModel::LoginViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), userActivityController_(dependencies.userActivityController),
-      authController_(dependencies.userActivityController.authController()), defaults_(dependencies.defaults),
+      authController_(dependencies.userActivityController.authController()), account_(dependencies.account),
       configuration_(dependencies.configuration), desktop_(std::move(dependencies.desktop)),
       subtitleText_(tr("Your %1 account").arg(webDomain(configuration_.rootURL()))) {}
 
@@ -87,8 +85,8 @@ void LoginViewModel::finishLogIn(const QString& sentUsername, const LogInResult&
     if (const auto* error = std::get_if<AuthenticationError>(&result)) {
         setResponseText(error->errorDescription());
     } else {
-        defaults_.setString(userNameKey, sentUsername);
-        // The popover follows "loggedIn" and replaces this screen; the model goes on a later turn.
+        account_.setUserName(sentUsername);
+        // The popover follows the signed-in flag and replaces this screen; the model goes on a later turn.
         authController_.setLoggedIn(true);
     }
     setPassword(QString());

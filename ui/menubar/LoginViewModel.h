@@ -10,9 +10,9 @@
 
 namespace tarnwell {
 
+class AccountState;
 class Configuration;
 class UserActivityControllerProtocol;
-class UserDefaults;
 
 // The sign-in screen's state and actions: the typed e-mail and password, the failure message, whether a sign-in is
 // under way, and the screen's buttons and links. Made by the popover while nobody is signed in and dropped once
@@ -39,7 +39,7 @@ class LoginViewModel final : public QObject {
 public:
     struct Dependencies {
         UserActivityControllerProtocol& userActivityController;
-        UserDefaults& defaults;
+        AccountState& account;
         const Configuration& configuration;
         DesktopActions desktop;
     };
@@ -58,8 +58,8 @@ public:
     QUrl rootURL() const;
 
     // Signs in with the typed texts. A call while a sign-in runs returns at once. On success the name that was sent
-    // is stored as "UserName" and "loggedIn" is set; on failure its message is shown. The password is cleared
-    // either way.
+    // is stored as the account's name and the account is marked signed in; on failure its message is shown. The
+    // password is cleared either way.
     Q_INVOKABLE void logIn();
     // The window was dismissed: the failure message goes.
     Q_INVOKABLE void dismiss();
@@ -85,7 +85,7 @@ private:
 
     UserActivityControllerProtocol& userActivityController_;
     AuthControllerProtocol& authController_;
-    UserDefaults& defaults_;
+    AccountState& account_;
     const Configuration& configuration_;
     DesktopActions desktop_;
     QString subtitleText_;

@@ -1,8 +1,8 @@
 #include "ui/menubar/MainPageViewModel.h"
 
 #include "sync/activity/ActivityStatsStore.h"
+#include "sync/auth/AccountState.h"
 #include "tracking/configuration/Configuration.h"
-#include "tracking/configuration/UserDefaults.h"
 #include "tracking/services/TimerProviderProtocol.h"
 #include "tracking/web/AutomationPermissionStore.h"
 #include "ui/menubar/AccessibilitySwitchProtocol.h"
@@ -15,7 +15,6 @@ namespace tarnwell {
 
 namespace {
 
-const QString userNameKey = QStringLiteral("UserName");
 const QString missingFigure = QStringLiteral("---");
 const QString emDash = QStringLiteral("\u2014");
 
@@ -27,17 +26,14 @@ QString countText(std::optional<qint64> count) {
 
 MainPageViewModel::MainPageViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), statsStore_(dependencies.statsStore), permissionStore_(dependencies.permissionStore),
-      defaults_(dependencies.defaults), configuration_(dependencies.configuration),
+      account_(dependencies.account), configuration_(dependencies.configuration),
       timerProvider_(dependencies.timerProvider), openAndCloseMenu_(std::move(dependencies.openAndCloseMenu)),
       logOut_(std::move(dependencies.logOut)), accessibilitySwitch_(dependencies.accessibilitySwitch),
-      username_(defaults_.string(userNameKey).value_or(QStringLiteral("User"))),
-      shownStatus_(statsStore_.connectionStatus()), shownFigures_(storeFigures()) {
+      username_(account_.userName().value_or(QStringLiteral("User"))), shownStatus_(statsStore_.connectionStatus()),
+      shownFigures_(storeFigures()) {
     refreshFooter();
 
-    connect(&defaults_, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == userNameKey)
-            followUsername();
-    });
+    connect(&account_, &AccountState::userNameChanged, this, &MainPageViewModel::followUsername);
     connect(&statsStore_, &ActivityStatsStore::connectionStatusChanged, this,
             &MainPageViewModel::followConnectionStatus);
     for (const auto figureChanged :
@@ -233,7 +229,7 @@ MainPageViewModel::Figures MainPageViewModel::storeFigures() const {
 }
 
 void MainPageViewModel::followUsername() {
-    QString username = defaults_.string(userNameKey).value_or(QStringLiteral("User"));
+    QString username = account_.userName().value_or(QStringLiteral("User"));
     if (username == username_)
         return;
     username_ = std::move(username);

@@ -14,12 +14,12 @@
 namespace tarnwell {
 
 class AccessibilitySwitchProtocol;
+class AccountState;
 class ActivityStatsStore;
 class AutomationPermissionStore;
 class Configuration;
 class TimerProtocol;
 class TimerProviderProtocol;
-class UserDefaults;
 
 // What the main page shows: who is signed in, the connection state, a warning per browser that refused to answer
 // web tracking's query, the figures of the last summary and when they were updated. It only reads the stores and
@@ -32,7 +32,7 @@ class MainPageViewModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the popover")
-    // The stored "UserName", "User" when absent.
+    // The account's stored name, "User" when none is stored.
     Q_PROPERTY(QString username READ username NOTIFY usernameChanged)
     Q_PROPERTY(bool isConnectionActive READ isConnectionActive NOTIFY connectionStatusChanged)
     // Why the connection fails; empty while it is active.
@@ -70,7 +70,7 @@ public:
     struct Dependencies {
         ActivityStatsStore& statsStore;
         AutomationPermissionStore& permissionStore;
-        UserDefaults& defaults;
+        AccountState& account;
         const Configuration& configuration;
         TimerProviderProtocol& timerProvider;
         // The popover's link action: opens the page and puts the window away.
@@ -157,7 +157,7 @@ private:
 
     ActivityStatsStore& statsStore_;
     AutomationPermissionStore& permissionStore_;
-    UserDefaults& defaults_;
+    AccountState& account_;
     const Configuration& configuration_;
     TimerProviderProtocol& timerProvider_;
     std::function<void(const QUrl&)> openAndCloseMenu_;

@@ -3,9 +3,9 @@
 #include "sync/activity/ActivityStatsStore.h"
 #include "sync/activity/PendingWork.h"
 #include "sync/activity/UserActivityControllerProtocol.h"
+#include "sync/auth/AccountState.h"
 #include "sync/auth/AuthControllerProtocol.h"
 #include "tracking/configuration/Configuration.h"
-#include "tracking/configuration/UserDefaults.h"
 #include "ui/menubar/LoginViewModel.h"
 #include "ui/menubar/MainPageViewModel.h"
 #include "ui/menubar/SettingsPageViewModel.h"
@@ -14,74 +14,62 @@ namespace tarnwell {
 
 namespace {
 
-const QString loggedInKey = QStringLiteral("loggedIn");
-const QString userNameKey = QStringLiteral("UserName");
-
 // The sign-out's steps that outlive the window: they finish even when the popover goes during the flush, so a
 // sign-out once begun always completes.
-QCoro::Task<void> signOut(UserActivityControllerProtocol& controller, UserDefaults& defaults) {
+QCoro::Task<void> signOut(UserActivityControllerProtocol& controller, AccountState& account) {
     // The end of the program waits for it: a user who pressed "Log Out" is signed out at the next launch.
     const PendingWork::Hold signingOut(controller.pendingWork());
     QCoro::Task<UploadOutcome> flushing = controller.stopTrackingAndFlush();
     co_await std::move(flushing);
     controller.statsStore().reset();
     controller.authController().logOut();
-    defaults.remove(userNameKey);
+    account.forgetUserName();
 }
 
 } // namespace
 
 MenuBarViewModel::MenuBarViewModel(Dependencies dependencies, QObject* parent)
-    : QObject(parent), userActivityController_(dependencies.userActivityController),
+    : QObject(parent), userActivityController_(dependencies.userActivityController), account_(dependencies.account),
       defaults_(dependencies.defaults), configuration_(dependencies.configuration),
       desktop_(std::move(dependencies.desktop)),
       versionText_(QStringLiteral("v") + configuration_.shortVersionString().value_or(QString())) {
-    mainPage_ = new MainPageViewModel(
-        {.statsStore = userActivityController_.statsStore(),
-         .permissionStore = userActivityController_.automationPermissionStore(),
-         .defaults = defaults_,
-         .configuration = configuration_,
-         .timerProvider = dependencies.timerProvider,
-         .openAndCloseMenu = [this](const QUrl& url) { openAndCloseMenu(url); },
-         .logOut = [this] { logOut(); },
-         .accessibilitySwitch = dependencies.accessibilitySwitch},
-        this);
-    connect(&defaults_, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == loggedInKey)
-            followLoggedIn();
-    });
-    wasLoggedIn_ = loggedIn();
-    if (!wasLoggedIn_)
+    mainPage_ = new MainPageViewModel({.statsStore = userActivityController_.statsStore(),
+                                       .permissionStore = userActivityController_.automationPermissionStore(),
+                                       .account = account_,
+                                       .configuration = configuration_,
+                                       .timerProvider = dependencies.timerProvider,
+                                       .openAndCloseMenu = [this](const QUrl& url) { openAndCloseMenu(url); },
+                                       .logOut = [this] { logOut(); },
+                                       .accessibilitySwitch = dependencies.accessibilitySwitch},
+                                      this);
+    connect(&account_, &AccountState::signedInChanged, this, &MenuBarViewModel::followSignedIn);
+    if (!loggedIn())
         loginViewModel_ = makeLoginViewModel();
 }
 
 MenuBarViewModel::~MenuBarViewModel() = default;
 
 bool MenuBarViewModel::loggedIn() const {
-    return defaults_.boolValue(loggedInKey).value_or(false);
+    return account_.isSignedIn();
 }
 
 LoginViewModel* MenuBarViewModel::makeLoginViewModel() {
     return new LoginViewModel({.userActivityController = userActivityController_,
-                               .defaults = defaults_,
+                               .account = account_,
                                .configuration = configuration_,
                                .desktop = desktop_},
                               this);
 }
 
-void MenuBarViewModel::followLoggedIn() {
-    const bool isLoggedIn = loggedIn();
-    if (isLoggedIn == wasLoggedIn_)
-        return;
-    wasLoggedIn_ = isLoggedIn;
-    if (!isLoggedIn) {
+void MenuBarViewModel::followSignedIn(bool signedIn) {
+    if (!signedIn) {
         loginViewModel_ = makeLoginViewModel();
         emit loginViewModelChanged();
         emit loggedInChanged();
         return;
     }
     emit loggedInChanged();
-    // The sign-in that set "loggedIn" is still finishing its last steps on the model.
+    // The sign-in that set the flag is still finishing its last steps on the model.
     loginViewModel_->deleteLater();
     loginViewModel_ = nullptr;
     emit loginViewModelChanged();
@@ -132,7 +120,7 @@ void MenuBarViewModel::logOut() {
     if (isLoggingOut_)
         return;
     isLoggingOut_ = true;
-    QCoro::connect(signOut(userActivityController_, defaults_), this, &MenuBarViewModel::finishLogOut);
+    QCoro::connect(signOut(userActivityController_, account_), this, &MenuBarViewModel::finishLogOut);
 }
 
 void MenuBarViewModel::finishLogOut() {

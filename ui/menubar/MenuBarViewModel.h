@@ -16,20 +16,21 @@
 namespace tarnwell {
 
 class AccessibilitySwitchProtocol;
+class AccountState;
 class Configuration;
 class TimerProviderProtocol;
 class UserActivityControllerProtocol;
 class UserDefaults;
 
 // The popover: the sign-in screen while nobody is signed in, otherwise the banner over the main page and, on
-// demand, the settings page. It follows "loggedIn", makes each screen's model when the screen appears and drops it
-// when the screen goes, runs the sign-out flow one at a time, and returns to the main page whenever the window is
-// dismissed. Main thread only.
+// demand, the settings page. It follows the account's signed-in flag, makes each screen's model when the screen appears
+// and drops it when the screen goes, runs the sign-out flow one at a time, and returns to the main page whenever the
+// window is dismissed. Main thread only.
 class MenuBarViewModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    // The stored "loggedIn".
+    // The account's stored signed-in flag.
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(bool showsSettingsPage READ showsSettingsPage NOTIFY showsSettingsPageChanged)
     // Whether the last page switch is to be animated: the settings button and the back button animate, a dismissal
@@ -37,7 +38,7 @@ class MenuBarViewModel final : public QObject {
     Q_PROPERTY(bool animatesPageSwitch READ animatesPageSwitch NOTIFY showsSettingsPageChanged)
     // "v" and the installed version.
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
-    // Set exactly while nobody is signed in: a fresh one at every sign-out. It is made before "loggedIn" is announced
+    // Set exactly while nobody is signed in: a fresh one at every sign-out. It is made before the flag is announced
     // as false and dropped after it is announced as true, so a screen showing it never sees it missing.
     Q_PROPERTY(LoginViewModel* loginViewModel READ loginViewModel NOTIFY loginViewModelChanged)
     Q_PROPERTY(MainPageViewModel* mainPage READ mainPage CONSTANT)
@@ -50,6 +51,8 @@ class MenuBarViewModel final : public QObject {
 public:
     struct Dependencies {
         UserActivityControllerProtocol& userActivityController;
+        AccountState& account;
+        // The settings page's privacy choices.
         UserDefaults& defaults;
         const Configuration& configuration;
         TimerProviderProtocol& timerProvider;
@@ -78,8 +81,8 @@ public:
     Q_INVOKABLE void toggleSettings();
     // The window stopped being the active window: the next opening shows the main page.
     Q_INVOKABLE void dismiss();
-    // Flushes and stops tracking, resets the statistics, signs out and forgets "UserName", then shows the main page
-    // for the next sign-in. A request while one runs does nothing.
+    // Flushes and stops tracking, resets the statistics, signs out and forgets the account's name, then shows the main
+    // page for the next sign-in. A request while one runs does nothing.
     Q_INVOKABLE void logOut();
     // Opens the page in the browser, closes the menu-bar window and puts the application away.
     Q_INVOKABLE void openAndCloseMenu(const QUrl& url);
@@ -100,15 +103,15 @@ private:
     void finishLogOut();
     LoginViewModel* makeLoginViewModel();
     void showSettingsPage(bool shown, bool animated);
-    void followLoggedIn();
+    void followSignedIn(bool signedIn);
 
     UserActivityControllerProtocol& userActivityController_;
+    AccountState& account_;
     UserDefaults& defaults_;
     const Configuration& configuration_;
     DesktopActions desktop_;
     QString versionText_;
     bool isLoggingOut_ = false;
-    bool wasLoggedIn_ = false;
     bool showsSettingsPage_ = false;
     bool animatesPageSwitch_ = false;
     LoginViewModel* loginViewModel_ = nullptr;

@@ -4,10 +4,11 @@ namespace tarnwell::testing {
 
 LoginHarness::LoginHarness(QObject* parent)
     : QObject(parent), viewModel_({.userActivityController = signIn_.tracking,
-                                   .defaults = signIn_.defaults,
+                                   .account = signIn_.account,
                                    .configuration = *signIn_.configuration,
                                    .desktop = signIn_.desktop.actions()}) {
-    connect(&signIn_.defaults, &UserDefaults::changed, this, &LoginHarness::defaultsChanged);
+    connect(&signIn_.account, &AccountState::signedInChanged, this, &LoginHarness::accountChanged);
+    connect(&signIn_.account, &AccountState::userNameChanged, this, &LoginHarness::accountChanged);
 }
 
 void LoginHarness::scriptSignInReply(int status, int delayMilliseconds) {

@@ -21,9 +21,9 @@ class LoginHarness : public QObject {
     Q_PROPERTY(QString serviceURL READ serviceURL CONSTANT)
     Q_PROPERTY(QString demoEmail READ demoEmail CONSTANT)
     Q_PROPERTY(QString demoPassword READ demoPassword CONSTANT)
-    // The "loggedIn" and "UserName" user defaults.
-    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY defaultsChanged)
-    Q_PROPERTY(QString storedUserName READ storedUserName NOTIFY defaultsChanged)
+    // The account as stored: whether it is signed in, and its name (empty when none is stored).
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY accountChanged)
+    Q_PROPERTY(QString storedUserName READ storedUserName NOTIFY accountChanged)
 
 public:
     explicit LoginHarness(QObject* parent = nullptr);
@@ -44,7 +44,7 @@ public:
     Q_INVOKABLE QStringList sentUserNames();
 
 signals:
-    void defaultsChanged();
+    void accountChanged();
 
 private:
     ServiceSignIn signIn_;

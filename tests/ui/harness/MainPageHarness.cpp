@@ -22,7 +22,7 @@ MainPageHarness::MainPageHarness(QObject* parent)
     viewModel_ = std::make_unique<MainPageViewModel>(MainPageViewModel::Dependencies{
         .statsStore = stats_,
         .permissionStore = permissions_,
-        .defaults = defaults_,
+        .account = account_,
         .configuration = *configuration_,
         .timerProvider = timers_,
         .openAndCloseMenu =
@@ -71,7 +71,7 @@ void MainPageHarness::denyBrowser(const QString& bundleIdentifier, const QString
 }
 
 void MainPageHarness::setUsername(const QString& username) {
-    defaults_.setString(QStringLiteral("UserName"), username);
+    account_.setUserName(username);
 }
 
 } // namespace tarnwell::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/activity/ActivityStatsStore.h"
+#include "sync/auth/AccountState.h"
 #include "tests/support/FakeAccessibilitySwitch.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ManualTimerProvider.h"
@@ -60,6 +61,7 @@ signals:
 private:
     QTemporaryDir directory_;
     UserDefaults defaults_;
+    AccountState account_{defaults_};
     std::unique_ptr<Configuration> configuration_;
     ManualClock clock_;
     ActivityStatsStore stats_;

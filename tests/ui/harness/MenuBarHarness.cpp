@@ -4,6 +4,7 @@ namespace tarnwell::testing {
 
 MenuBarHarness::MenuBarHarness(QObject* parent)
     : QObject(parent), viewModel_({.userActivityController = signIn_.tracking,
+                                   .account = signIn_.account,
                                    .defaults = signIn_.defaults,
                                    .configuration = *signIn_.configuration,
                                    .timerProvider = timers_,

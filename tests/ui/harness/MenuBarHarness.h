@@ -30,7 +30,7 @@ public:
     static QString demoPassword() { return QLatin1String(FakeServiceProcess::demoPassword); }
     int flushCalls() const { return signIn_.tracking.flushCalls; }
 
-    Q_INVOKABLE bool hasStoredUserName() const { return signIn_.defaults.contains(QStringLiteral("UserName")); }
+    Q_INVOKABLE bool hasStoredUserName() const { return signIn_.account.userName().has_value(); }
 
 private:
     ServiceSignIn signIn_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/auth/AccountState.h"
 #include "sync/auth/AuthController.h"
 #include "sync/network/QtURLSession.h"
 #include "tests/support/FakeServiceProcess.h"
@@ -13,21 +14,23 @@
 
 namespace tarnwell::testing {
 
-// What a screen needs for a real sign-in: tools/fake-service on loopback, user defaults in a temporary folder, an
+// What a screen needs for a real sign-in: tools/fake-service on loopback, user defaults in a temporary folder with the
+// account kept there, an
 // AuthController on an in-memory keychain talking to that service, a coordinator that only counts its calls, and
 // desktop actions that are only recorded. Signed out at first. Members go from the bottom up: whatever uses the
 // sign-in goes before it, the sign-in before the service.
 struct ServiceSignIn {
     ServiceSignIn() { tracking.auth = &auth; }
 
-    bool loggedIn() const { return defaults.boolValue(QStringLiteral("loggedIn")).value_or(false); }
-    QString storedUserName() const { return defaults.string(QStringLiteral("UserName")).value_or(QString()); }
+    bool loggedIn() const { return account.isSignedIn(); }
+    QString storedUserName() const { return account.userName().value_or(QString()); }
 
     FakeServiceProcess service;
     QTemporaryDir directory;
     UserDefaults defaults{directory.filePath(QStringLiteral("settings.ini"))};
+    AccountState account{defaults};
     std::unique_ptr<Configuration> configuration = testConfiguration(service.url().toString());
-    AuthController auth{std::make_shared<InMemoryKeychain>(), defaults, std::make_shared<QtURLSession>(),
+    AuthController auth{std::make_shared<InMemoryKeychain>(), account, defaults, std::make_shared<QtURLSession>(),
                         *configuration};
     FakeUserActivityController tracking;
     RecordedDesktop desktop;
