@@ -22,8 +22,7 @@ class AuthController final : public AuthControllerProtocol {
 public:
     // Loads the access token from the keychain and sets "loggedIn" to whether there was one.
     AuthController(std::shared_ptr<KeychainHelperProtocol> keychainHelper, UserDefaults& defaults,
-                   std::shared_ptr<URLSessionProtocol> urlSession,
-                   const Configuration& configuration = Configuration::shared());
+                   std::shared_ptr<URLSessionProtocol> urlSession, const Configuration& configuration);
 
     bool loggedIn() const override;
     void setLoggedIn(bool loggedIn) override;
