@@ -30,8 +30,8 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
     keychainHelper_ = std::make_shared<KeychainHelper>(configuration_);
     QCoro::waitFor(keychainHelper_->load());
     platform_ = std::make_unique<LinuxTrackingPlatform>();
-    appDelegate_ = std::make_unique<AppDelegate>(configuration_, platform_->timerProvider(),
-                                                 [] { QCoreApplication::exit(0); });
+    appDelegate_ =
+        std::make_unique<AppDelegate>(configuration_, platform_->timerProvider(), [] { QCoreApplication::exit(0); });
     QCoreApplication::instance()->installEventFilter(appDelegate_.get());
     // A launch during the final upload waits for this process to end and runs in its place.
     QObject::connect(appDelegate_.get(), &AppDelegate::terminationStarted, &instance, &SingleInstance::quitStarted);
@@ -74,9 +74,9 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
 CompositionRoot::~CompositionRoot() = default;
 
 bool CompositionRoot::registerLoginItem() {
-    const std::optional<QString> failure =
-        AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"), QCoreApplication::applicationFilePath())
-            .install();
+    const std::optional<QString> failure = AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
+                                                          QCoreApplication::applicationFilePath())
+                                               .install();
     if (failure)
         qWarning("The application was not added to the session's autostart: %s", qPrintable(*failure));
     return !failure;
