@@ -26,8 +26,7 @@ public:
     // Long enough for a keyring daemon that D-Bus starts at the first call; far short of D-Bus's own 25 seconds.
     static constexpr std::chrono::milliseconds defaultTimeout{5000};
 
-    explicit KeychainHelper(const Configuration& configuration = Configuration::shared(),
-                            std::chrono::milliseconds timeout = defaultTimeout);
+    explicit KeychainHelper(const Configuration& configuration, std::chrono::milliseconds timeout = defaultTimeout);
     // Waits for the saves and deletes still under way, each within the time-out.
     ~KeychainHelper() override;
 

@@ -3,10 +3,10 @@
 #include "sync/LifetimeGuard.h"
 #include "sync/activity/SessionBatchAPIDispatcherProtocol.h"
 #include "sync/auth/RefreshTokenController.h"
-#include "sync/network/ProductionErrorLogger.h"
 #include "sync/network/URLRequest.h"
 #include "tracking/configuration/Configuration.h"
 #include "tracking/services/Clock.h"
+#include "tracking/services/ErrorLoggerProtocol.h"
 
 #include <QTimeZone>
 
@@ -24,10 +24,9 @@ class SessionBatchAPIDispatcher final : public SessionBatchAPIDispatcherProtocol
 public:
     // `now` and the zone `timeZoneProvider` gives at that moment make the summary request's offset from UTC, so the
     // offset follows the user across a change of zone; `errorLogger` receives undecodable replies.
-    SessionBatchAPIDispatcher(
-        std::shared_ptr<AuthController> authController, const Configuration& configuration = Configuration::shared(),
-        Clock now = systemNow, std::function<QTimeZone()> timeZoneProvider = [] { return QTimeZone::systemTimeZone(); },
-        std::shared_ptr<ErrorLoggerProtocol> errorLogger = productionErrorLogger());
+    SessionBatchAPIDispatcher(std::shared_ptr<AuthController> authController, const Configuration& configuration,
+                              Clock now, std::function<QTimeZone()> timeZoneProvider,
+                              std::shared_ptr<ErrorLoggerProtocol> errorLogger);
 
     QCoro::Task<APIUploadResult> fetchActivitySummary(std::shared_ptr<URLSessionProtocol> urlSession) override;
     QCoro::Task<APIUploadResult> uploadSessionBatch(QByteArray batch,

@@ -25,7 +25,7 @@ public:
     // `account` and `defaults` (where the privacy settings' pending changes are kept) must outlive the controller.
     AuthController(std::shared_ptr<KeychainHelperProtocol> keychainHelper, AccountState& account,
                    UserDefaults& defaults, std::shared_ptr<URLSessionProtocol> urlSession,
-                   const Configuration& configuration = Configuration::shared());
+                   const Configuration& configuration);
 
     bool loggedIn() const override;
     void setLoggedIn(bool loggedIn) override;

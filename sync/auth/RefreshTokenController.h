@@ -22,8 +22,7 @@ using RefreshResult = std::variant<QString, AuthenticationError, DecodingError>;
 // tokens, keychain and network session, on the main thread.
 class RefreshTokenController {
 public:
-    explicit RefreshTokenController(std::shared_ptr<AuthController> authController,
-                                    const Configuration& configuration = Configuration::shared());
+    RefreshTokenController(std::shared_ptr<AuthController> authController, const Configuration& configuration);
 
     // On success the new access token is what AuthController::accessToken() returns.
     QCoro::Task<RefreshResult> refreshToken();

@@ -4,7 +4,6 @@
 #include "sync/activity/UploadOutcome.h"
 #include "ui/app/CheckForUpdatesViewModel.h"
 
-#include <QCoreApplication>
 #include <QObject>
 
 #include <functional>
@@ -37,9 +36,8 @@ public:
 
     // `replyToTerminate` ends the program once the flush is over: the event loop's exit with 0 in the application.
     // `configuration` and `timerProvider` (which times the bound) must outlive the delegate.
-    AppDelegate(
-        const Configuration& configuration, TimerProviderProtocol& timerProvider,
-        std::function<void()> replyToTerminate = [] { QCoreApplication::exit(0); }, QObject* parent = nullptr);
+    AppDelegate(const Configuration& configuration, TimerProviderProtocol& timerProvider,
+                std::function<void()> replyToTerminate, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // Set once by start-up, before the event loop runs.

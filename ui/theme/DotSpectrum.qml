@@ -21,7 +21,7 @@ Row {
             height: 5
             radius: 2.5
             color: Color.brandTeal
-            opacity: spectrum.opacities[index]
+            opacity: spectrum.opacities[index] // qmllint disable unqualified
         }
     }
 }

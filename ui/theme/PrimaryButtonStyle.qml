@@ -34,7 +34,8 @@ T.Button {
             EaseInOut { duration: control.fadeDuration }
         }
     }
-    background: Item {
+    // The glow's ids make the background immediate rather than deferred: one small item, made with the button.
+    background: Item { // qmllint disable deferred-property-id
         SoftShadow {
             objectName: "glow"
             anchors.fill: fill

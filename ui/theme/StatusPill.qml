@@ -30,8 +30,9 @@ Item {
     implicitWidth: row.implicitWidth + 2 * 8
     implicitHeight: row.implicitHeight + 2 * 3
 
-    Component.onCompleted: Qt.callLater(updatePulsing)
-    onStatusChanged: Qt.callLater(updatePulsing)
+    // Qt 6.4's qmllint cannot tell that Qt.callLater is a method.
+    Component.onCompleted: Qt.callLater(updatePulsing) // qmllint disable type
+    onStatusChanged: Qt.callLater(updatePulsing) // qmllint disable type
     // A pill that stops pulsing settles back to the still dot once instead of breathing on.
     onIsPulsingChanged: isPulsing ? settling.stop() : settling.restart()
 

@@ -92,7 +92,7 @@ Item {
 
                         objectName: "action"
                         text: modelData.label
-                        severity: banner.severity
+                        severity: banner.severity // qmllint disable unqualified
                         style: modelData.style
                         onClicked: modelData.perform()
                     }

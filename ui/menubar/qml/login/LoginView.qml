@@ -47,14 +47,14 @@ Item {
                         y: -2
                         icon.name: "minus.circle.fill"
                         Accessible.name: qsTr("Minimize")
-                        onClicked: login.viewModel.minimize()
+                        onClicked: login.viewModel.minimize() // qmllint disable unqualified
                     }
                     HeroIconButtonStyle {
                         objectName: "Quit App Button"
                         y: -2
                         icon.name: "xmark.circle.fill"
                         Accessible.name: qsTr("Quit")
-                        onClicked: login.viewModel.quit()
+                        onClicked: login.viewModel.quit() // qmllint disable unqualified
                     }
                 }
             }

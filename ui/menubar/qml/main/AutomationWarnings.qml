@@ -21,14 +21,14 @@ Column {
             required property var modelData
 
             objectName: "automationWarning"
-            width: warnings.width
+            width: warnings.width // qmllint disable unqualified
             severity: WarningBannerSeverity.Error
             title: modelData.title
             message: modelData.message
             actions: [
                 WarningBannerAction {
                     label: qsTr("Open Settings")
-                    onPerform: warnings.viewModel.openAutomationSettings()
+                    onPerform: warnings.viewModel.openAutomationSettings() // qmllint disable unqualified
                 }
             ]
         }

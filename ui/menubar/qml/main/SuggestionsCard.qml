@@ -34,7 +34,8 @@ T.AbstractButton {
             border.color: Color.brandTeal
         }
     }
-    contentItem: Item {
+    // Its ids make the content immediate rather than deferred: the card shows it at once anyway.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: figures.implicitHeight
 
         Column {

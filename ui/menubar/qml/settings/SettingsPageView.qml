@@ -71,7 +71,7 @@ Item {
 
                 SwitchRow {
                     required property int index
-                    readonly property var category: page.viewModel.sensitiveCategoryRows[index]
+                    readonly property var category: page.viewModel.sensitiveCategoryRows[index] // qmllint disable unqualified
 
                     objectName: "categoryRow"
                     Layout.fillWidth: true

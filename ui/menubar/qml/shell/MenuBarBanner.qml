@@ -23,7 +23,7 @@ TarnwellBrandBanner {
         Text {
             objectName: "Menu Version Label"
             anchors.verticalCenter: parent.verticalCenter
-            text: banner.versionText
+            text: banner.versionText // qmllint disable unqualified
             textFormat: Text.PlainText
             font: ThemeFont.inter(9, Font.Normal)
             color: Color.bannerLabel
@@ -41,12 +41,12 @@ TarnwellBrandBanner {
                 id: settingsButton
 
                 objectName: "Settings Button"
-                isActive: banner.showsSettingsPage
+                isActive: banner.showsSettingsPage // qmllint disable unqualified
                 icon.name: "gearshape"
                 symbolSize: 13
                 symbolWeight: Font.Bold
                 Accessible.name: qsTr("Settings")
-                onClicked: banner.toggleSettings()
+                onClicked: banner.toggleSettings() // qmllint disable unqualified
 
                 ToolTipStyle {
                     text: qsTr("Settings")
@@ -77,21 +77,21 @@ TarnwellBrandBanner {
 
                     MenuItemStyle {
                         objectName: "checkForUpdatesItem"
-                        visible: banner.updateCommand !== null
+                        visible: banner.updateCommand !== null // qmllint disable unqualified
                         height: visible ? implicitHeight : 0
-                        text: banner.updateCommand ? banner.updateCommand.text : ""
-                        enabled: banner.updateCommand ? banner.updateCommand.enabled : false
-                        onTriggered: banner.updateCommand.trigger()
+                        text: banner.updateCommand ? banner.updateCommand.text : "" // qmllint disable unqualified
+                        enabled: banner.updateCommand ? banner.updateCommand.enabled : false // qmllint disable unqualified
+                        onTriggered: banner.updateCommand.trigger() // qmllint disable unqualified
                     }
                     MenuItemStyle {
                         objectName: "logOutItem"
                         text: qsTr("Log Out")
-                        onTriggered: banner.logOut()
+                        onTriggered: banner.logOut() // qmllint disable unqualified
                     }
                     MenuItemStyle {
                         objectName: "quitItem"
                         text: qsTr("Quit")
-                        onTriggered: banner.quit()
+                        onTriggered: banner.quit() // qmllint disable unqualified
                     }
                 }
             }

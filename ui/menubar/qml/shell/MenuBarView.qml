@@ -28,7 +28,7 @@ Rectangle {
         id: signIn
 
         LoginView {
-            viewModel: menuBar.viewModel.loginViewModel
+            viewModel: menuBar.viewModel.loginViewModel // qmllint disable unqualified
         }
     }
     Component {
@@ -44,17 +44,17 @@ Rectangle {
 
                 objectName: "banner"
                 width: parent.width
-                showsSettingsPage: menuBar.viewModel.showsSettingsPage
-                versionText: menuBar.viewModel.versionText
-                updateCommand: menuBar.viewModel.updateCommand
-                onToggleSettings: menuBar.viewModel.toggleSettings()
-                onLogOut: menuBar.viewModel.logOut()
-                onQuit: menuBar.viewModel.quit()
+                showsSettingsPage: menuBar.viewModel.showsSettingsPage // qmllint disable unqualified
+                versionText: menuBar.viewModel.versionText // qmllint disable unqualified
+                updateCommand: menuBar.viewModel.updateCommand // qmllint disable unqualified
+                onToggleSettings: menuBar.viewModel.toggleSettings() // qmllint disable unqualified
+                onLogOut: menuBar.viewModel.logOut() // qmllint disable unqualified
+                onQuit: menuBar.viewModel.quit() // qmllint disable unqualified
             }
             PageStack {
                 id: pages
 
-                readonly property bool showsSettingsPage: menuBar.viewModel.showsSettingsPage
+                readonly property bool showsSettingsPage: menuBar.viewModel.showsSettingsPage // qmllint disable unqualified
 
                 y: banner.height
                 width: parent.width
@@ -63,13 +63,13 @@ Rectangle {
                 MainPage {
                     objectName: "mainPage"
                     width: pages.width
-                    viewModel: menuBar.viewModel.mainPage
+                    viewModel: menuBar.viewModel.mainPage // qmllint disable unqualified
                     opacity: pages.showsSettingsPage ? 0 : 1
                     enabled: !pages.showsSettingsPage
                     Accessible.ignored: pages.showsSettingsPage
 
                     Behavior on opacity {
-                        enabled: menuBar.viewModel.animatesPageSwitch
+                        enabled: menuBar.viewModel.animatesPageSwitch // qmllint disable unqualified
 
                         EaseInOut {
                             duration: 150
@@ -81,12 +81,12 @@ Rectangle {
                     active: pages.showsSettingsPage
                     sourceComponent: SettingsPageView {
                         objectName: "settingsPage"
-                        viewModel: menuBar.viewModel.settingsPage
+                        viewModel: menuBar.viewModel.settingsPage // qmllint disable unqualified
                         opacity: 0
                         Component.onCompleted: opacity = 1
 
                         Behavior on opacity {
-                            enabled: menuBar.viewModel.animatesPageSwitch
+                            enabled: menuBar.viewModel.animatesPageSwitch // qmllint disable unqualified
 
                             EaseInOut {
                                 duration: 150

@@ -1,0 +1,90 @@
+#include "ui/app/CompositionRoot.h"
+
+#include "platform/autostart/AutostartEntry.h"
+#include "platform/dbus/AccessibilitySwitch.h"
+#include "platform/dbus/LogindShutdownMonitor.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/keychain/KeychainHelper.h"
+#include "platform/linux/LinuxTrackingPlatform.h"
+#include "platform/process/QuitSignals.h"
+#include "sync/auth/AccountState.h"
+#include "sync/network/QtURLSession.h"
+#include "tracking/configuration/ApplicationId.h"
+#include "tracking/configuration/Configuration.h"
+#include "tracking/configuration/UserDefaults.h"
+#include "ui/app/AppDelegate.h"
+#include "ui/app/MenuBarExtra.h"
+#include "ui/app/TarnwellApp.h"
+#include "ui/theme/FontRegistry.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDesktopServices>
+
+namespace tarnwell {
+
+CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Configuration::shared()) {
+    FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
+    defaults_ = std::make_unique<UserDefaults>();
+    account_ = std::make_unique<AccountState>(*defaults_);
+    // The start-up reads the tokens, which the Secret Service gives off the main thread: the event loop turns while
+    // they come, and a keyring that does not answer delays the start by the keychain's short time-out at most.
+    keychainHelper_ = std::make_shared<KeychainHelper>(configuration_);
+    QCoro::waitFor(keychainHelper_->load());
+    platform_ = std::make_unique<LinuxTrackingPlatform>(currentDesktopSession(), NotificationCenter::workspace(),
+                                                        QDBusConnection::sessionBus(), QDBusConnection::systemBus());
+    appDelegate_ =
+        std::make_unique<AppDelegate>(configuration_, platform_->timerProvider(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::instance()->installEventFilter(appDelegate_.get());
+    // A launch during the final upload waits for this process to end and runs in its place.
+    QObject::connect(appDelegate_.get(), &AppDelegate::terminationStarted, &instance, &SingleInstance::quitStarted);
+    quitSignals_ = QuitSignals::install();
+    if (quitSignals_)
+        QObject::connect(quitSignals_.get(), &QuitSignals::quitRequested, appDelegate_.get(),
+                         &AppDelegate::terminationSignalled);
+    shutdownMonitor_ = std::make_unique<LogindShutdownMonitor>(QDBusConnection::systemBus());
+    QObject::connect(shutdownMonitor_.get(), &LogindShutdownMonitor::shutdownStarting, appDelegate_.get(),
+                     &AppDelegate::applicationShouldTerminate);
+
+    tarnwell_ = std::make_unique<TarnwellApp>(TarnwellApp::Dependencies{
+        .appDelegate = *appDelegate_,
+        .account = *account_,
+        .defaults = *defaults_,
+        .configuration = configuration_,
+        .keychainHelper = keychainHelper_,
+        .urlSession = std::make_shared<QtURLSession>(),
+        .makeUserActivityController =
+            [this](std::shared_ptr<AuthController> authController) -> std::shared_ptr<UserActivityControllerProtocol> {
+            return makeUserActivityController(std::move(authController), *defaults_, platform_->trackingPlatform(),
+                                              configuration_);
+        },
+        .registerLoginItem = &CompositionRoot::registerLoginItem,
+    });
+
+    accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(QDBusConnection::sessionBus());
+    scene_ = std::make_unique<MenuBarExtra>(MenuBarExtra::Dependencies{
+        .userActivityController = tarnwell_->userActivityController(),
+        .account = *account_,
+        .defaults = *defaults_,
+        .configuration = configuration_,
+        .timerProvider = platform_->timerProvider(),
+        .statusBarIconState = tarnwell_->statusBarIconState(),
+        .appDelegate = *appDelegate_,
+        .openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .accessibilitySwitch = *accessibilitySwitch_,
+    });
+    QObject::connect(&instance, &SingleInstance::activationRequested, scene_.get(), &MenuBarExtra::showWindow);
+}
+
+CompositionRoot::~CompositionRoot() = default;
+
+bool CompositionRoot::registerLoginItem() {
+    const std::optional<QString> failure = AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
+                                                          QCoreApplication::applicationFilePath())
+                                               .install();
+    if (failure)
+        qWarning("The application was not added to the session's autostart: %s", qPrintable(*failure));
+    return !failure;
+}
+
+} // namespace tarnwell
