@@ -108,7 +108,11 @@ void FakeKWin::makeScriptingReady() {
     peer_.bus().registerObject(QStringLiteral("/Scripting"), this, QDBusConnection::ExportAllSlots);
 }
 
-FakeKWin::~FakeKWin() = default;
+FakeKWin::~FakeKWin() {
+    // Off the bus before its parts go: a call the bus's thread takes in meanwhile must not find a half-destroyed
+    // stand-in.
+    peer_.bus().unregisterObject(QStringLiteral("/Scripting"));
+}
 
 void FakeKWin::setActiveClient(const std::optional<KWinClient>& client) {
     activeClient_ = client;
