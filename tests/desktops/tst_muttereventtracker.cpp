@@ -40,10 +40,7 @@ private slots:
     void callsEachMonitorAtEveryInputAsTheFirstEventOfItsMask_data() {
         QTest::addColumn<EventMask>("mask");
         QTest::addColumn<EventMaskFlag>("expected");
-        QTest::newRow("the idle controller's mask")
-            << EventMask(EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
-                         EventMaskFlag::scrollWheel | EventMaskFlag::changeMode)
-            << EventMaskFlag::mouseMoved;
+        QTest::newRow("the idle controller's mask") << idleMonitorMask << EventMaskFlag::mouseMoved;
         QTest::newRow("keys and the wheel") << EventMask(EventMaskFlag::scrollWheel | EventMaskFlag::keyDown)
                                             << EventMaskFlag::keyDown;
         QTest::newRow("mode changes") << EventMask(EventMaskFlag::changeMode) << EventMaskFlag::changeMode;

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "tracking/services/EventTrackerProtocol.h"
+#include "tracking/trackers/IdleTimeController.h"
 
 #include <QList>
 
 namespace tarnwell::testing {
 
-// The mask the idle controller installs its monitor with: every event that shows the user is back.
-inline constexpr EventMask idleMonitorMask = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown |
-                                             EventMaskFlag::beginGesture | EventMaskFlag::scrollWheel |
-                                             EventMaskFlag::changeMode;
+// The mask the idle controller installs its monitor with.
+inline constexpr EventMask idleMonitorMask = IdleTimeController::returnEvents;
 
 // A monitor that records the events its handler receives.
 struct RecordingMonitor {

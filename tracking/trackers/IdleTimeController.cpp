@@ -6,14 +6,6 @@
 
 namespace tarnwell {
 
-namespace {
-
-// The input that shows the user is back. Clicks, drags, key releases and modifier changes are left to the poll.
-constexpr EventMask returnEvents = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown | EventMaskFlag::beginGesture |
-                                   EventMaskFlag::scrollWheel | EventMaskFlag::changeMode;
-
-} // namespace
-
 IdleTimeController::IdleTimeController(double idlePollingInterval, double minIdleTime,
                                        TimerProviderProtocol& timerProvider, EventTrackerProtocol& eventTracker,
                                        IdleTimeTracker timeTracker, NotificationCenter& notificationCenter, Clock clock)

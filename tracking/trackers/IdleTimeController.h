@@ -17,6 +17,12 @@ class SessionBatchController;
 // machine was suspended), ends the open sessions then, and opens new ones at the first sign of the user's return.
 class IdleTimeController {
 public:
+    // The input that shows the user is back, which its global monitor listens to while the user is idle. Clicks,
+    // drags, key releases and modifier changes are left to the poll.
+    static constexpr EventMask returnEvents = EventMaskFlag::mouseMoved | EventMaskFlag::keyDown |
+                                              EventMaskFlag::beginGesture | EventMaskFlag::scrollWheel |
+                                              EventMaskFlag::changeMode;
+
     IdleTimeController(double idlePollingInterval, double minIdleTime, TimerProviderProtocol& timerProvider,
                        EventTrackerProtocol& eventTracker, IdleTimeTracker timeTracker,
                        NotificationCenter& notificationCenter, Clock clock);

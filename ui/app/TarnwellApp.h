@@ -16,8 +16,8 @@ class UserDefaults;
 
 // The application's start-up: builds the sign-in, the coordinator and the icon state once, in the start-up order, and
 // keeps them for the life of the process; the composition root gives it everything else. After start-up it changes
-// nothing: the scene follows the account's state and the icon state, sign-in and
-// sign-out happen in the window, and quitting goes through the delegate. Main thread only.
+// nothing: the scene follows the account's state and the icon state, sign-in and sign-out happen in the window, and
+// quitting goes through the delegate. Main thread only.
 class TarnwellApp final {
 public:
     struct Dependencies {
