@@ -1,6 +1,7 @@
 #include "platform/linux/LiveDesktopEntryIndex.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -67,24 +68,16 @@ void LiveDesktopEntryIndex::read() {
 
 // Watches the folders the index read, and for each applications/ folder it did not read the nearest that exists.
 void LiveDesktopEntryIndex::watch() {
-    QStringList wanted = current_.foldersRead();
+    QSet<QString> wanted(current_.foldersRead().begin(), current_.foldersRead().end());
     for (const QString& applications : applicationFolders_)
         if (!current_.foldersRead().contains(applications))
             if (const QString existing = nearestExisting(applications); !existing.isEmpty())
-                wanted.append(existing);
-    wanted.removeDuplicates();
-    const QStringList watched = watcher_.directories();
-    QStringList gone;
-    for (const QString& folder : watched)
-        if (!wanted.contains(folder))
-            gone.append(folder);
-    if (!gone.isEmpty())
+                wanted.insert(existing);
+    const QStringList watchedList = watcher_.directories();
+    const QSet<QString> watched(watchedList.begin(), watchedList.end());
+    if (const QStringList gone = (watched - wanted).values(); !gone.isEmpty())
         watcher_.removePaths(gone);
-    QStringList added;
-    for (const QString& folder : wanted)
-        if (!watched.contains(folder))
-            added.append(folder);
-    if (!added.isEmpty())
+    if (const QStringList added = (wanted - watched).values(); !added.isEmpty())
         watcher_.addPaths(added);
 }
 
