@@ -1,3 +1,4 @@
+#include "platform/linux/ActivatedApplications.h"
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/LiveDesktopEntryIndex.h"
 #include "tests/platform/InstalledApplications.h"
@@ -196,6 +197,26 @@ private slots:
 
         applications.uninstall(QStringLiteral("tool.desktop"));
         QTRY_COMPARE_WITH_TIMEOUT(nameOf(QStringLiteral("tool")), QString(), patience);
+    }
+
+    // The workspace that started before the install names the window by the new entry, not by its class.
+    void aWorkspaceNamesAWindowByAnEntryInstalledAfterItStarted() {
+        InstalledApplications applications;
+        NotificationCenter center;
+        ActivatedApplications workspace(center);
+        const auto frontmostAfterActivating = [&workspace] {
+            workspace.windowActivated({QStringLiteral("org.example.Editor"), {}, QStringLiteral("editor-bin"), {}}, 0);
+            return workspace.frontmost();
+        };
+        QCOMPARE(frontmostAfterActivating(),
+                 std::optional(RunningApplication{QStringLiteral("editor-bin"), QStringLiteral("editor-bin")}));
+
+        applications.install(QStringLiteral("org.example.Editor.desktop"), application("Name=Example Editor\nExec=ed"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            frontmostAfterActivating(),
+            std::optional(RunningApplication{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")}),
+            patience);
     }
 };
 
