@@ -20,7 +20,7 @@ void ActivatedApplications::windowActivated(LinuxApplicationIdentity::WindowIden
         window.applicationId.chop(int(qstrlen(".desktop")));
     if (pid > 0)
         window.executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    const RunningApplication application = LinuxApplicationIdentity::applicationOf(window, desktopEntries_);
+    const RunningApplication application = LinuxApplicationIdentity::applicationOf(window, desktopEntries_.current());
     if (pid > 0) {
         const bool wasFollowed = processes_.isFollowed(pid);
         if (processes_.follow(pid, application) && !wasFollowed)

@@ -2,8 +2,8 @@
 
 #include "platform/linux/ApplicationProcesses.h"
 #include "platform/linux/FrontmostProcess.h"
-#include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/LinuxApplicationIdentity.h"
+#include "platform/linux/LiveDesktopEntryIndex.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/RunningApplication.h"
 
@@ -32,7 +32,7 @@ public:
 
 private:
     NotificationCenter& notificationCenter_;
-    DesktopEntryIndex desktopEntries_;
+    LiveDesktopEntryIndex desktopEntries_;
     ApplicationProcesses processes_;
     // Stays with the last active window's application while focus is on no window.
     std::optional<RunningApplication> frontmost_;

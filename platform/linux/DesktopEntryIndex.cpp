@@ -43,19 +43,36 @@ QString program(const QString& exec) {
 
 } // namespace
 
-DesktopEntryIndex::DesktopEntryIndex() {
-    QSet<QString> seenIds;
+QStringList DesktopEntryIndex::applicationFolders() {
+    QStringList folders;
     for (const QString& dataDirectory : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        addEntries(dataDirectory + QStringLiteral("/applications"), seenIds);
+        folders.append(dataDirectory + QStringLiteral("/applications"));
+    return folders;
+}
+
+DesktopEntryIndex::DesktopEntryIndex(const QStringList& applicationFolders) {
+    QSet<QString> seenIds;
+    for (const QString& folder : applicationFolders)
+        addEntries(folder, seenIds);
 }
 
 // GIO's GDesktopAppInfo is not the loader: it drops every entry whose program is not on this process's PATH (the
 // window in front of the user proves its application is installed, whatever PATH we were given), and its executable
 // is the first space-separated word of Exec, quotes and all.
 void DesktopEntryIndex::addEntries(const QString& applicationsDirectory, QSet<QString>& seenIds) {
-    QDirIterator files(applicationsDirectory, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!QFileInfo(applicationsDirectory).isDir())
+        return;
+    foldersRead_.append(applicationsDirectory);
+    QDirIterator files(applicationsDirectory, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
+        if (files.fileInfo().isDir()) {
+            foldersRead_.append(path);
+            continue;
+        }
+        if (!path.endsWith(QLatin1String(".desktop")))
+            continue;
         // The id of applications/vendor/tool.desktop is vendor-tool.
         QString id = path.mid(applicationsDirectory.size() + 1);
         id.chop(QStringLiteral(".desktop").size());

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -9,9 +10,10 @@
 namespace tarnwell {
 
 // The applications installed for the session: the desktop entries in the applications/ folders of the XDG data
-// directories, read once when the index is built, on the thread that builds it. An entry in an earlier directory
-// hides one with the same id. Entries are read with GLib's key-file and command-line parsers, so escapes, quoting
-// and localized keys follow the desktop-entry rules as the desktop itself reads them.
+// directories, read once when the index is built, on the thread that builds it (LiveDesktopEntryIndex builds it anew
+// when the folders change). An entry in an earlier directory hides one with the same id. Entries are read with GLib's
+// key-file and command-line parsers, so escapes, quoting and localized keys follow the desktop-entry rules as the
+// desktop itself reads them.
 class DesktopEntryIndex {
 public:
     struct Entry {
@@ -24,7 +26,15 @@ public:
         QString executable;
     };
 
-    DesktopEntryIndex();
+    // The applications/ folders of the session's XDG data directories, the user's first.
+    static QStringList applicationFolders();
+
+    DesktopEntryIndex() : DesktopEntryIndex(applicationFolders()) {}
+    // Reads the given applications/ folders, the first hiding the later ones.
+    explicit DesktopEntryIndex(const QStringList& applicationFolders);
+
+    // Every folder read: the applications/ folders that exist, with their subfolders.
+    const QStringList& foldersRead() const { return foldersRead_; }
 
     std::optional<Entry> findById(const QString& id) const;
     // By StartupWMClass first, then by an id that equals the class or the instance, ignoring case.
@@ -36,6 +46,7 @@ private:
     void addEntries(const QString& applicationsDirectory, QSet<QString>& seenIds);
 
     std::vector<Entry> entries_;
+    QStringList foldersRead_;
 };
 
 } // namespace tarnwell

@@ -138,7 +138,7 @@ void ForeignToplevelWorkspace::show(const RunningApplication& application) {
 // id first, then as a StartupWMClass or an id that differs only in case, and names the application itself when no
 // entry has it. An empty app id is an unknown application.
 RunningApplication ForeignToplevelWorkspace::applicationOf(const QString& appId) const {
-    return LinuxApplicationIdentity::applicationOf({appId, appId, appId, {}}, desktopEntries_);
+    return LinuxApplicationIdentity::applicationOf({appId, appId, appId, {}}, desktopEntries_.current());
 }
 
 } // namespace tarnwell

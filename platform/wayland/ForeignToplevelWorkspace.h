@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/linux/FrontmostProcess.h"
+#include "platform/linux/LiveDesktopEntryIndex.h"
 #include "platform/wayland/WaylandConnection.h"
-#include "platform/linux/DesktopEntryIndex.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/WorkspaceProtocol.h"
 
@@ -58,7 +58,7 @@ private:
     RunningApplication applicationOf(const QString& appId) const;
 
     NotificationCenter& notificationCenter_;
-    DesktopEntryIndex desktopEntries_;
+    LiveDesktopEntryIndex desktopEntries_;
     // Null without a compositor that offers the protocol.
     WaylandConnection* connection_;
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;

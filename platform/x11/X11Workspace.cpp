@@ -143,7 +143,8 @@ RunningApplication X11Workspace::applicationOf(xcb_window_t window) const {
     const qint64 pid = localPidOf(window);
     const QString executable =
         pid != 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() : QString();
-    return LinuxApplicationIdentity::applicationOf({applicationId, instance, windowClass, executable}, desktopEntries_);
+    return LinuxApplicationIdentity::applicationOf({applicationId, instance, windowClass, executable},
+                                                   desktopEntries_.current());
 }
 
 // _NET_WM_PID names a process of the client's own host; a client of another host (ssh -X) has no process here.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/linux/ApplicationProcesses.h"
-#include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/FrontmostProcess.h"
+#include "platform/linux/LiveDesktopEntryIndex.h"
 #include "platform/x11/X11Connection.h"
 #include "tracking/services/NotificationCenter.h"
 #include "tracking/services/WorkspaceProtocol.h"
@@ -46,7 +46,7 @@ private:
 
     NotificationCenter& notificationCenter_;
     std::unique_ptr<X11Connection> connection_;
-    DesktopEntryIndex desktopEntries_;
+    LiveDesktopEntryIndex desktopEntries_;
     xcb_atom_t activeWindowAtom_ = XCB_ATOM_NONE;
     xcb_atom_t clientListAtom_ = XCB_ATOM_NONE;
     xcb_atom_t gtkApplicationIdAtom_ = XCB_ATOM_NONE;

@@ -368,14 +368,14 @@ void ApplicationEndToEndTest::switchToTheBrowserUploadsTheDomainOfItsPage() {
     QVERIFY(DesktopUser::activate(window));
 
     // The browser's session, named in clear as every supported browser is, carries a web session from after the
-    // switch, on the page's domain, which the service's category list does not name.
+    // switch, on the page's domain, which the demo category list names.
     const auto holdsThePage = [&](const nlohmann::json& body) {
         for (const nlohmann::json& session : sessionsOf(body)) {
             const nlohmann::json& webSessions = member(session, "web_sessions_attributes");
             if (nameOf(session) != QLatin1String("Google Chrome") || !webSessions.is_array())
                 continue;
             for (const nlohmann::json& web : webSessions)
-                if (text(member(member(web, "web_domain_attributes"), "domain")) == QLatin1String("unlisted") &&
+                if (text(member(member(web, "web_domain_attributes"), "domain")) == QLatin1String("127.0.0.1") &&
                     sessionTime(body, web, "start_time") >= switchedAt)
                     return true;
         }

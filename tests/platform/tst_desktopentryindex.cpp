@@ -1,4 +1,6 @@
+#include "platform/linux/ActivatedApplications.h"
 #include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/LiveDesktopEntryIndex.h"
 #include "tests/platform/InstalledApplications.h"
 
 #include <QTest>
@@ -7,6 +9,9 @@ using namespace tarnwell;
 using tarnwell::testing::InstalledApplications;
 
 namespace {
+
+// Changes are read a second after they settle, on a loaded machine later.
+constexpr int patience = 30000;
 
 QByteArray application(const QByteArray& keys) {
     return "[Desktop Entry]\nType=Application\n" + keys + "\n";
@@ -134,6 +139,84 @@ private slots:
         const auto entry = DesktopEntryIndex().findById(QStringLiteral("tool"));
 
         QCOMPARE(entry ? entry->name : QString(), expected);
+    }
+
+    // Applications installed while the program runs: where the entry lands, and what exists there before.
+    void anApplicationInstalledLaterIsNamed_data() {
+        QTest::addColumn<QString>("userSubfolder"); // the user's data folder below a private one; made by the install
+        QTest::addColumn<bool>("forAllUsers");
+        QTest::addColumn<QString>("path"); // under applications/
+        QTest::addColumn<QString>("id");
+
+        QTest::newRow("user's applications folder made later") << QString() << false << "tool.desktop"
+                                                               << "tool";
+        QTest::newRow("user's data folder made later, two levels down") << ".local/share" << false << "tool.desktop"
+                                                                        << "tool";
+        QTest::newRow("vendor subfolder made later") << QString() << false << "vendor/tool.desktop"
+                                                     << "vendor-tool";
+        QTest::newRow("system's applications folder made later") << QString() << true << "tool.desktop"
+                                                                 << "tool";
+    }
+
+    void anApplicationInstalledLaterIsNamed() {
+        QFETCH(QString, userSubfolder);
+        QFETCH(bool, forAllUsers);
+        QFETCH(QString, path);
+        QFETCH(QString, id);
+        InstalledApplications applications(userSubfolder);
+        const LiveDesktopEntryIndex index;
+        QVERIFY(!index.current().findById(id));
+
+        const QByteArray entry = application("Name=Tool\nExec=tool");
+        if (forAllUsers)
+            applications.installForAllUsers(path, entry);
+        else
+            applications.install(path, entry);
+
+        QTRY_VERIFY_WITH_TIMEOUT(index.current().findById(id), patience);
+        QCOMPARE(index.current().findById(id)->name, QStringLiteral("Tool"));
+    }
+
+    // Once the folders exist: a second application, a changed name (an update replaces the file), a removal.
+    void theIndexFollowsEachChange() {
+        InstalledApplications applications;
+        applications.install(QStringLiteral("editor.desktop"), application("Name=Editor\nExec=editor"));
+        const LiveDesktopEntryIndex index;
+        const auto nameOf = [&index](const QString& id) {
+            const auto entry = index.current().findById(id);
+            return entry ? entry->name : QString();
+        };
+        QCOMPARE(nameOf(QStringLiteral("editor")), QStringLiteral("Editor"));
+
+        applications.install(QStringLiteral("tool.desktop"), application("Name=Tool\nExec=tool"));
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QStringLiteral("tool")), QStringLiteral("Tool"), patience);
+
+        applications.uninstall(QStringLiteral("editor.desktop"));
+        applications.install(QStringLiteral("editor.desktop"), application("Name=Editor 2\nExec=editor"));
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QStringLiteral("editor")), QStringLiteral("Editor 2"), patience);
+
+        applications.uninstall(QStringLiteral("tool.desktop"));
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QStringLiteral("tool")), QString(), patience);
+    }
+
+    // The workspace that started before the install names the window by the new entry, not by its class.
+    void aWorkspaceNamesAWindowByAnEntryInstalledAfterItStarted() {
+        InstalledApplications applications;
+        NotificationCenter center;
+        ActivatedApplications workspace(center);
+        const auto frontmostAfterActivating = [&workspace] {
+            workspace.windowActivated({QStringLiteral("org.example.Editor"), {}, QStringLiteral("editor-bin"), {}}, 0);
+            return workspace.frontmost();
+        };
+        QCOMPARE(frontmostAfterActivating(),
+                 std::optional(RunningApplication{QStringLiteral("editor-bin"), QStringLiteral("editor-bin")}));
+
+        applications.install(QStringLiteral("org.example.Editor.desktop"), application("Name=Example Editor\nExec=ed"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            frontmostAfterActivating(),
+            std::optional(RunningApplication{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")}),
+            patience);
     }
 };
 

@@ -321,6 +321,20 @@ void FakeServiceTest::wellFormedRequestIsAccepted_data() {
                                  "," + musicSession('2', maskedApp) +
                                  R"(],"share_unlisted_time":false,"sensitive_category_opt_ins":["health"])"))
         << 200;
+    // The demo list names what a newcomer runs on a Debian desktop, by the ids the client reports, and the hosts of
+    // the browser tests' local pages.
+    QTest::newRow("upload of a desktop's common applications in clear")
+        << upload(uploadBody(appSession('1', desktopApp("Terminal", "org.gnome.Terminal")) + "," +
+                             appSession('2', desktopApp("Foot", "foot")) + "," +
+                             appSession('3', desktopApp("Text Editor", "org.gnome.TextEditor")) + "," +
+                             appSession('4', desktopApp("Chromium", "chromium")) + "," +
+                             appSession('5', desktopApp("Firefox ESR", "firefox-esr")) + "," +
+                             appSession('6', desktopApp("Files", "org.gnome.Nautilus"))))
+        << 200;
+    QTest::newRow("upload of the local test pages' hosts in clear")
+        << upload(
+               uploadBody(appSession('1', chrome, webSession('1', "localhost") + "," + webSession('2', "127.0.0.1"))))
+        << 200;
     QTest::newRow("upload of an open session ending as it starts")
         << upload(uploadBody(appSession('1', maskedApp, {},
                                         R"("start_time":"2024-01-15 10:00:00","end_time":"2024-01-15 10:00:00")")))
@@ -368,7 +382,8 @@ void FakeServiceTest::untakenViolationFailsTheRunningTest() {
 void FakeServiceTest::tokensOutliveARestartWithTheirStateFile() {
     const QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const FakeServiceOptions withState{.arguments = {QStringLiteral("--state"), folder.filePath(QStringLiteral("state.json"))}};
+    const FakeServiceOptions withState{
+        .arguments = {QStringLiteral("--state"), folder.filePath(QStringLiteral("state.json"))}};
     const QByteArray askSummary = QByteArrayLiteral("?timezone_offset=0");
     const auto refreshWith = [&](const QByteArray& refreshToken) {
         return token(QByteArray(refresh).replace("spent", refreshToken));
@@ -404,8 +419,8 @@ void FakeServiceTest::unusableStateFileIsRefused_data() {
     QTest::newRow("cut short") << QByteArray(R"({"access_tokens":["a1b2"],"refresh_tok)")
                                << QByteArray("it is not a JSON object");
     QTest::newRow("not an object") << QByteArray(R"(["a1b2"])") << QByteArray("it is not a JSON object");
-    QTest::newRow("a token that is no string") << QByteArray(R"({"access_tokens":[42],"refresh_tokens":[]})")
-                                               << notArrays;
+    QTest::newRow("a token that is no string")
+        << QByteArray(R"({"access_tokens":[42],"refresh_tokens":[]})") << notArrays;
     QTest::newRow("a list missing") << QByteArray(R"({"access_tokens":["a1b2"]})") << notArrays;
 }
 
@@ -424,8 +439,8 @@ void FakeServiceTest::unusableStateFileIsRefused() {
 
     QVERIFY(!service.isRunning());
     QCOMPARE(service.exitStatus(), 1);
-    QCOMPARE(service.errorOutput(),
-             "fake-service: " + file.fileName().toUtf8() + " is not a state file of the fake service: " + problem + "\n");
+    QCOMPARE(service.errorOutput(), "fake-service: " + file.fileName().toUtf8() +
+                                        " is not a state file of the fake service: " + problem + "\n");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), contents);
 }
@@ -463,15 +478,15 @@ void FakeServiceTest::answeredRequestIsPrintedAsOneLine_data() {
         << "POST /api/v1/user_activities 200: 3 sessions: Unlisted apps, Visual Studio Code, Google Chrome "
            "(github.com, unlisted, healthline.com); 2 music sessions: Spotify, Unlisted apps";
     QTest::newRow("refused upload, after its violation")
-        << upload(R"({"user_activities":[],"timezone_offset":3600})")
-        << "POST /api/v1/user_activities 400: 0 sessions";
+        << upload(R"({"user_activities":[],"timezone_offset":3600})") << "POST /api/v1/user_activities 400: 0 sessions";
     QTest::newRow("name with a control character")
         << upload(uploadBody(appSession('1', desktopApp(R"(Evil\u001b[2J)", "org.example.Evil"))))
         << R"(POST /api/v1/user_activities 400: 1 session: Evil\x1b[2J)";
     QTest::newRow("summary") << summary(QStringLiteral("?timezone_offset=3600"))
                              << "GET /api/v1/user_activities/summary 200";
     QTest::newRow("sign-in with a wrong password")
-        << token(QByteArray(signIn).replace("tarnwell-demo", "tarnwell-wrong")) << "POST /oauth/token 400: password grant";
+        << token(QByteArray(signIn).replace("tarnwell-demo", "tarnwell-wrong"))
+        << "POST /oauth/token 400: password grant";
     QTest::newRow("refresh") << token(refresh) << "POST /oauth/token 400: refresh_token grant";
     QTest::newRow("category list") << categoryList() << "GET /api/v1/approved_list 200";
 }
@@ -493,8 +508,8 @@ void FakeServiceTest::answeredRequestIsPrintedAsOneLine() {
     const QByteArray expected = "fake-service: " + line.toUtf8() + "\n";
     QTRY_VERIFY_WITH_TIMEOUT(service.errorOutput().endsWith(expected), 30000);
     const QByteArray output = service.errorOutput();
-    const QList<QByteArray> violations = output.sliced(signInLine.size(), output.size() - signInLine.size() -
-                                                                             expected.size()).split('\n');
+    const QList<QByteArray> violations =
+        output.sliced(signInLine.size(), output.size() - signInLine.size() - expected.size()).split('\n');
     for (const QByteArray& violation : violations)
         QVERIFY2(violation.isEmpty() || violation.startsWith("fake-service: contract violation: "), violation);
     for (const QByteArray& secret : {accessToken_, QByteArray("tarnwell-demo"), QByteArray("tarnwell-wrong"),

@@ -29,6 +29,22 @@ Json entry(const char* category, bool sensitive) {
 } // namespace
 
 CategoryList CategoryList::demo() {
+    Json apps = {
+        {hashedName("com.microsoft.VSCode"), entry("development", false)},
+        {hashedName("com.spotify.client"), entry("music", false)},
+    };
+    // What a newcomer uses on a Debian desktop, by the ids the client reports for them: the desktop-file id of the
+    // application's entry (without ".desktop"), so that their sessions read as the applications they switched to.
+    for (const char* terminal : {"org.gnome.Terminal", "org.kde.konsole", "xfce4-terminal", "lxterminal",
+                                 "mate-terminal", "debian-xterm", "debian-uxterm", "foot", "com.gexperts.Tilix"})
+        apps[hashedName(terminal)] = entry("development", false);
+    for (const char* editor : {"org.gnome.TextEditor", "org.gnome.gedit", "org.kde.kate", "org.kde.kwrite",
+                               "org.xfce.mousepad", "pluma", "gvim", "emacs", "code"})
+        apps[hashedName(editor)] = entry("development", false);
+    for (const char* browser : {"chromium", "firefox-esr", "firefox"})
+        apps[hashedName(browser)] = entry("browsing", false);
+    for (const char* files : {"org.gnome.Nautilus", "org.kde.dolphin", "thunar", "pcmanfm", "caja", "nemo"})
+        apps[hashedName(files)] = entry("utilities", false);
     const Json list = {
         {"sites",
          {
@@ -36,12 +52,11 @@ CategoryList CategoryList::demo() {
              {hashedName("wikipedia.org"), entry("reference", false)},
              {hashedName("healthline.com"), entry("health", true)},
              {hashedName("reddit.com"), entry("hidden", true)},
+             // The hosts of the pages the browser tests serve on the loopback interface.
+             {hashedName("localhost"), entry("development", false)},
+             {hashedName("127.0.0.1"), entry("development", false)},
          }},
-        {"apps",
-         {
-             {hashedName("com.microsoft.VSCode"), entry("development", false)},
-             {hashedName("com.spotify.client"), entry("music", false)},
-         }},
+        {"apps", apps},
         {"sensitive_categories", {{{"slug", "health"}, {"name", "Health"}}, {{"slug", "hidden"}, {"name", "Hidden"}}}},
     };
     return *parse(list.dump());

@@ -14,7 +14,8 @@ class CategoryList {
 public:
     enum class Kind { site, app };
 
-    // The demo account's list: two ordinary sites, a health site and a hidden one, two ordinary applications.
+    // The demo account's list: ordinary sites with the loopback hosts, a health site and a hidden one; ordinary
+    // applications, among them the common terminals, text editors, browsers and file managers of a Linux desktop.
     static CategoryList demo();
     // The list the client reads from `body`; none when the client would refuse the whole body (it then keeps the list
     // it held before).
