@@ -42,7 +42,7 @@ private slots:
         FootWindow neighbour(QStringLiteral("neighbour"));
         QVERIFY(neighbour.waitUntilShown());
         const auto scene = doubles_.makeScene();
-        QVERIFY(!scene->trayIcon().isVisible());
+        QVERIFY(!scene->trayIcon());
         QTRY_VERIFY(scene->window() && scene->window()->isExposed());
 
         const auto floatsAtWindowSize = [&] {
