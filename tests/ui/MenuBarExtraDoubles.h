@@ -66,6 +66,7 @@ struct MenuBarExtraDoubles {
             .appDelegate = *delegate,
             .openURL = [this](const QUrl& url) { openedURLs.append(url.toString()); },
             .accessibilitySwitch = accessibility,
+            .sessionBus = QDBusConnection::sessionBus(),
         });
     }
 };

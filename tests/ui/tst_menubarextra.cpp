@@ -70,6 +70,21 @@ QStringList windowManagerStates(const QWindow& window) {
     return states;
 }
 
+QAction* menuAction(MenuBarExtra& scene, const char* text) {
+    for (QAction* action : scene.menu().actions())
+        if (action->text() == QString::fromUtf8(text))
+            return action;
+    return nullptr;
+}
+
+QStringList menuTexts(MenuBarExtra& scene) {
+    QStringList texts;
+    for (QAction* action : scene.menu().actions())
+        if (!action->isSeparator())
+            texts.append(action->text());
+    return texts;
+}
+
 // Runs what was queued: the window's release after it was hidden is.
 void settle() {
     QCoreApplication::sendPostedEvents();
@@ -101,9 +116,8 @@ private slots:
     // Without a tray the user could not reach the window: it opens as a normal window at once, and closing it
     // ends the program.
     void withoutTrayTheWindowOpensAtLaunch() {
-        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         const auto scene = doubles_.makeScene();
-        QVERIFY(!scene->trayIcon().isVisible());
+        QVERIFY(!scene->trayIcon());
         QVERIFY(scene->window());
         QTRY_VERIFY(scene->window()->isExposed());
         QVERIFY(!(scene->window()->flags() & Qt::FramelessWindowHint));
@@ -217,22 +231,34 @@ private slots:
             QVERIFY(!popover.loginViewModel()->responseText().isEmpty());
     }
 
-    void startTrayHost() {
+    // A panel that starts after the program (at login the two race) still gets the icon, and from then on closing
+    // the window only puts it away.
+    void trayStartingAfterTheProgramGetsTheIcon() {
+        const auto scene = doubles_.makeScene();
+        QTRY_VERIFY(scene->window()->isExposed());
+        QVERIFY(!scene->trayIcon());
+
         trayHost_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
         if (!trayHost_.waitForStarted())
             QSKIP("trayer is not installed");
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->trayIcon() && scene->trayIcon()->isVisible(), 10000);
+        // Docked in trayer's panel, which reports where the icon is.
+        QTRY_VERIFY_WITH_TIMEOUT(!scene->trayIcon()->geometry().isEmpty(), 10000);
+        QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+        scene->window()->close();
+        settle();
+        QCOMPARE(doubles_.replies, 0);
     }
 
     // The icon toggles a frameless window; the window exists only while it is open (the tray program holds none
     // at rest), and closing it never ends the program.
     void iconTogglesTheWindow() {
         const auto scene = doubles_.makeScene();
-        QVERIFY(scene->trayIcon().isVisible());
+        QVERIFY(scene->trayIcon()->isVisible());
         QVERIFY(!scene->window());
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
 
-        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QVERIFY(scene->window());
         QTRY_VERIFY(scene->window()->isExposed());
         QVERIFY(scene->window()->flags() & Qt::FramelessWindowHint);
@@ -240,13 +266,13 @@ private slots:
         QVERIFY(windowManagerStates(*scene->window()).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
         QCOMPARE(iconImage(scene->window()->icon()), assetImage("StatusBarIcon"));
 
-        emit scene->trayIcon().activated(QSystemTrayIcon::Context);
+        emit scene->trayIcon()->activated(QSystemTrayIcon::Context);
         QVERIFY(scene->window()->isVisible());
-        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(!scene->window());
 
         // Made anew at the next click.
-        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QVERIFY(scene->window());
         QTRY_VERIFY(scene->window()->isExposed());
     }
@@ -254,7 +280,7 @@ private slots:
     // A window under the icon is a menu: it goes when another window takes the focus.
     void focusElsewhereClosesTheWindow() {
         const auto scene = doubles_.makeScene();
-        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(scene->window()->isActive());
 
         QWindow other;
@@ -267,14 +293,14 @@ private slots:
     // The icon shows the signed-out image while nobody is signed in and while the state warns.
     void iconFollowsSignInAndWarning() {
         const auto scene = doubles_.makeScene();
-        QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIconLoggedOut"));
+        QCOMPARE(iconImage(scene->trayIcon()->icon()), assetImage("StatusBarIconLoggedOut"));
         doubles_.account->setSignedIn(true);
-        QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIcon"));
+        QCOMPARE(iconImage(scene->trayIcon()->icon()), assetImage("StatusBarIcon"));
         doubles_.tracking.stats.setConnectionStatus(ConnectionStatus::failing({APIFailureReason::networkUnavailable}));
-        QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIconLoggedOut"));
+        QCOMPARE(iconImage(scene->trayIcon()->icon()), assetImage("StatusBarIconLoggedOut"));
         doubles_.tracking.stats.setConnectionStatus(ConnectionStatus::active());
-        QCOMPARE(iconImage(scene->trayIcon().icon()), assetImage("StatusBarIcon"));
-        QCOMPARE(scene->trayIcon().toolTip(), QStringLiteral("Tarnwell"));
+        QCOMPARE(iconImage(scene->trayIcon()->icon()), assetImage("StatusBarIcon"));
+        QCOMPARE(scene->trayIcon()->toolTip(), QStringLiteral("Tarnwell"));
     }
 
     // The context menu is the application menu: the update command, and "Quit" through the delegate's quit path.
@@ -282,27 +308,44 @@ private slots:
         doubles_.account->setSignedIn(true);
         const auto scene = doubles_.makeScene();
         // The update command is the tray menu's; the window's account menu does not offer it a second time.
-        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(scene->window()->isExposed());
         QObject* updateItem = openUpdateItemOf(*scene);
         QVERIFY(updateItem);
         QTRY_VERIFY(scene->window()->findChild<QObject*>(QStringLiteral("logOutItem"))->property("visible").toBool());
         QVERIFY(!updateItem->property("visible").toBool());
 
-        QStringList texts;
-        QAction* quit = nullptr;
-        for (QAction* action : scene->menu().actions()) {
-            if (action->isSeparator())
-                continue;
-            texts.append(action->text());
-            if (action->text() == QLatin1String("Quit"))
-                quit = action;
-        }
-        QCOMPARE(texts, QStringList({QStringLiteral("Check for Updates\u2026"), QStringLiteral("Quit")}));
-        QVERIFY(scene->menu().actions().first()->isEnabled());
+        QCOMPARE(menuTexts(*scene), QStringList({QStringLiteral("Open Tarnwell"),
+                                                 QStringLiteral("Check for Updates\u2026"), QStringLiteral("Quit")}));
+        QVERIFY(menuAction(*scene, "Check for Updates\u2026")->isEnabled());
 
-        quit->trigger();
+        menuAction(*scene, "Quit")->trigger();
         QTRY_COMPARE(doubles_.replies, 1);
+    }
+
+    // Where the tray turns a click into the menu (GNOME's AppIndicator), the menu's first item opens the window under
+    // the icon. The menu going away may take the focus from it (another window stands in for that): the window stays
+    // until the user has used it; after that it goes when the user turns to something else, as ever.
+    void menuOpensTheWindow() {
+        const auto scene = doubles_.makeScene();
+        QCOMPARE(menuTexts(*scene).value(0), QStringLiteral("Open Tarnwell"));
+        menuAction(*scene, "Open Tarnwell")->trigger();
+        QTRY_VERIFY(scene->window() && scene->window()->isExposed());
+        QVERIFY(scene->window()->flags() & Qt::FramelessWindowHint);
+
+        QWindow other;
+        other.resize(100, 100);
+        other.show();
+        other.requestActivate();
+        QTRY_VERIFY(other.isActive());
+        settle();
+        QVERIFY(scene->window() && scene->window()->isVisible());
+
+        QTest::mouseClick(scene->window(), Qt::LeftButton, {}, QPoint(10, 10));
+        scene->window()->requestActivate();
+        QTRY_VERIFY(scene->window()->isActive());
+        other.requestActivate();
+        QTRY_VERIFY(!scene->window());
     }
 
     // What a second launch asks for: the window comes to the front, even when it was never opened.
@@ -323,11 +366,11 @@ private slots:
         const auto scene = doubles_.makeScene();
         // The panel docks at the bottom once it is mapped.
         const int screenMiddle = QGuiApplication::primaryScreen()->geometry().center().y();
-        QTRY_VERIFY_WITH_TIMEOUT(scene->trayIcon().geometry().top() > screenMiddle, 10000);
-        const QRect icon = scene->trayIcon().geometry();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->trayIcon()->geometry().top() > screenMiddle, 10000);
+        const QRect icon = scene->trayIcon()->geometry();
         const QRect available = QGuiApplication::screenAt(icon.center())->availableGeometry();
 
-        emit scene->trayIcon().activated(QSystemTrayIcon::Trigger);
+        emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(scene->window()->isExposed());
         const int signedOutHeight = scene->window()->height();
         doubles_.account->setSignedIn(true);

@@ -1,8 +1,13 @@
+#include "tests/ui/FakeStatusNotifierWatcher.h"
 #include "tests/ui/MenuBarExtraDoubles.h"
 #include "tests/wayland/FootWindow.h"
 #include "ui/theme/FontRegistry.h"
 
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QJsonArray>
 #include <QQuickWindow>
 #include <QTest>
@@ -20,10 +25,62 @@ QSize sizeOf(const QJsonObject& rect) {
     return {rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()};
 }
 
+// The reply to a call of the program's own objects: the event loop turns meanwhile, since this thread serves them.
+QDBusMessage replyTo(const QDBusMessage& call) {
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
+    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 10000))
+        return {};
+    return pending.reply();
+}
+
+// The id of the entry labelled `label` in a dbusmenu layout node (an id, its properties, its children) or below it.
+std::optional<int> entryIn(const QDBusArgument& node, const QString& label) {
+    int id = 0;
+    QVariantMap properties;
+    QVariantList children;
+    node.beginStructure();
+    node >> id >> properties >> children;
+    node.endStructure();
+    if (properties.value(QStringLiteral("label")).toString() == label)
+        return id;
+    for (const QVariant& child : children)
+        if (const std::optional<int> found = entryIn(child.value<QDBusArgument>(), label))
+            return found;
+    return std::nullopt;
+}
+
+// Calls the tray menu's entry labelled `label` as a StatusNotifierItem host does when the user clicks it: the menu of
+// the item registered as `item`, through its com.canonical.dbusmenu interface. Whether the entry was found.
+bool clickMenuEntry(const QString& item, const QString& label) {
+    QDBusMessage menuQuestion =
+        QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    menuQuestion.setArguments({QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
+    const QDBusMessage menuReply = replyTo(menuQuestion);
+    if (menuReply.type() != QDBusMessage::ReplyMessage)
+        return false;
+    const QString menu = menuReply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
+
+    QDBusMessage layoutQuestion = QDBusMessage::createMethodCall(item, menu, QStringLiteral("com.canonical.dbusmenu"),
+                                                                 QStringLiteral("GetLayout"));
+    layoutQuestion.setArguments({0, -1, QStringList{QStringLiteral("label")}});
+    const QDBusMessage layout = replyTo(layoutQuestion);
+    if (layout.type() != QDBusMessage::ReplyMessage)
+        return false;
+    const std::optional<int> found = entryIn(layout.arguments().value(1).value<QDBusArgument>(), label);
+    if (!found)
+        return false;
+    QDBusMessage click =
+        QDBusMessage::createMethodCall(item, menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+    click.setArguments({*found, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    return replyTo(click).type() == QDBusMessage::ReplyMessage;
+}
+
 } // namespace
 
-// The window on a tiling compositor (the test's headless sway, with-sway.sh), where there is no tray: sway would tile
-// a normal window into a column of the workspace and cut it off; a window of fixed size floats at its own size.
+// The window on a Wayland compositor (the test's headless sway, with-sway.sh) without a tray at start: sway would tile
+// a normal window into a column of the workspace and cut it off, so a window of fixed size floats at its own size;
+// a tray host that appears later (on the test's private session bus) gets the icon.
 class MenuBarExtraSwayTest : public QObject {
     Q_OBJECT
 
@@ -42,7 +99,7 @@ private slots:
         FootWindow neighbour(QStringLiteral("neighbour"));
         QVERIFY(neighbour.waitUntilShown());
         const auto scene = doubles_.makeScene();
-        QVERIFY(!scene->trayIcon().isVisible());
+        QVERIFY(!scene->trayIcon());
         QTRY_VERIFY(scene->window() && scene->window()->isExposed());
 
         const auto floatsAtWindowSize = [&] {
@@ -56,6 +113,38 @@ private slots:
         doubles_.account->setSignedIn(true);
         QTRY_VERIFY(scene->window()->height() != signedOutHeight);
         QTRY_VERIFY_WITH_TIMEOUT(floatsAtWindowSize(), 10000);
+    }
+
+    // A StatusNotifierItem host that appears while the program runs (GNOME's AppIndicator extension enabled after
+    // the program started, as at a login where the two race) gets the icon; the host's click on the menu's "Open
+    // Tarnwell" opens the window. Last: Qt keeps its answer about the host for the rest of the process.
+    void statusNotifierHostAppearingLaterGetsTheIcon_data() {
+        QTest::addColumn<bool>("watcherAtStart");
+
+        QTest::newRow("a host registers with the watcher") << true;
+        QTest::newRow("the watcher comes with its host") << false;
+    }
+
+    void statusNotifierHostAppearingLaterGetsTheIcon() {
+        QFETCH(bool, watcherAtStart);
+        FakeStatusNotifierWatcher watcher;
+        if (watcherAtStart)
+            QVERIFY(watcher.start(false));
+        const auto scene = doubles_.makeScene();
+        QTRY_VERIFY(scene->window() && scene->window()->isExposed());
+        QVERIFY(!scene->trayIcon());
+        scene->window()->close();
+
+        if (watcherAtStart)
+            watcher.registerHost();
+        else
+            QVERIFY(watcher.start(true));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->trayIcon() && scene->trayIcon()->isVisible(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 10000);
+
+        QTRY_VERIFY(!scene->window());
+        QVERIFY(clickMenuEntry(watcher.items().constFirst(), QStringLiteral("Open Tarnwell")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->window() && scene->window()->isExposed(), 10000);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "tracking/configuration/UserDefaults.h"
 #include "ui/menubar/MenuBarViewModel.h"
 
+#include <QAction>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -30,6 +31,11 @@ public:
     UserDefaults& defaults() { return defaults_; }
     testing::FakeAccessibilitySwitch& accessibility() { return accessibility_; }
     MenuBarViewModel& popover() { return *popover_; }
+    // None before show().
+    QQuickWindow* window() { return window_.get(); }
+
+    // Gives the account menu the application's update command, as where the desktop has no tray.
+    void offerUpdateCommand() { popover_->setUpdateCommand(&updateCommand_); }
 
     // Shows the popover in its window; the window is the scene's.
     QQuickWindow* show(QQmlEngine& engine);
@@ -44,6 +50,7 @@ private:
     testing::ManualTimerProvider timers_;
     testing::RecordedDesktop desktop_;
     testing::FakeAccessibilitySwitch accessibility_;
+    QAction updateCommand_{QStringLiteral("Check for Updates\u2026")};
     std::unique_ptr<MenuBarViewModel> popover_;
     std::unique_ptr<QQuickWindow> window_;
 };

@@ -2,8 +2,8 @@
 //   tarnwell-window-gallery <output folder>
 // It draws offscreen when QT_QPA_PLATFORM=offscreen.
 
-#include "tools/window-gallery/GalleryScene.h"
 #include "tools/theme-gallery/GalleryOutput.h"
+#include "tools/window-gallery/GalleryScene.h"
 #include "ui/theme/FontRegistry.h"
 #include "ui/theme/SoftwareRendering.h"
 
@@ -91,15 +91,19 @@ const QList<Shot>& shots() {
              denyTwoBrowsers(scene);
          },
          [](GalleryScene& scene) { scene.popover().mainPage()->openAutomationSettings(); }},
+        {QStringLiteral("account-menu-without-tray"), true, [](GalleryScene& scene) { scene.offerUpdateCommand(); },
+         [](GalleryScene& scene) {
+             QMetaObject::invokeMethod(scene.window()->findChild<QObject*>(QStringLiteral("accountMenu")), "open");
+         }},
         {QStringLiteral("settings-page-no-categories"), true,
          [](GalleryScene& scene) { scene.defaults().setBool(QStringLiteral("ShareUnlistedTime"), true); },
          [](GalleryScene& scene) { scene.popover().toggleSettings(); }},
         {QStringLiteral("settings-page-categories"), true,
          [](GalleryScene& scene) {
-             scene.tracking().sensitiveCategories = {{QStringLiteral("health"), QStringLiteral("Health & Fitness")},
-                                                     {QStringLiteral("dating"), QStringLiteral("Dating")},
-                                                     {QStringLiteral("religion"),
-                                                      QStringLiteral("Religion & Spirituality Communities")}};
+             scene.tracking().sensitiveCategories = {
+                 {QStringLiteral("health"), QStringLiteral("Health & Fitness")},
+                 {QStringLiteral("dating"), QStringLiteral("Dating")},
+                 {QStringLiteral("religion"), QStringLiteral("Religion & Spirituality Communities")}};
              scene.tracking().refreshResult = true;
              scene.defaults().setBool(QStringLiteral("ShareUnlistedTime"), false);
              scene.defaults().setString(QStringLiteral("SensitiveCategoryOptIns"), QStringLiteral("health"));

@@ -72,6 +72,7 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
         .appDelegate = *appDelegate_,
         .openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); },
         .accessibilitySwitch = *accessibilitySwitch_,
+        .sessionBus = QDBusConnection::sessionBus(),
     });
     QObject::connect(&instance, &SingleInstance::activationRequested, scene_.get(), &MenuBarExtra::showWindow);
 }

@@ -23,9 +23,6 @@ namespace {
 
 // How long a click on the icon after the window closed by losing the focus counts as the click that took it.
 constexpr qint64 focusLossClickMilliseconds = 250;
-// How often, and how many times, a desktop without a tray is asked again.
-constexpr int trayLookoutMilliseconds = 2000;
-constexpr int trayLooks = 5;
 const Qt::WindowFlags popupFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 
 // Layouts and positioners work out their implicit size only when polished, which happens as a frame is drawn; a
@@ -40,8 +37,7 @@ void polishTree(QQuickItem& item) {
 } // namespace
 
 MenuBarExtra::MenuBarExtra(Dependencies dependencies, QObject* parent)
-    : QObject(parent),
-      dependencies_(dependencies),
+    : QObject(parent), dependencies_(dependencies),
       popover_({.userActivityController = dependencies.userActivityController,
                 .account = dependencies.account,
                 .defaults = dependencies.defaults,
@@ -52,42 +48,66 @@ MenuBarExtra::MenuBarExtra(Dependencies dependencies, QObject* parent)
                             .minimizeWindow = [this] { minimizeWindow(); },
                             .hideApplication = [this] { hideWindow(); },
                             .terminate = [this] { dependencies_.appDelegate.applicationShouldTerminate(); }},
-                .accessibilitySwitch = dependencies.accessibilitySwitch}) {
+                .accessibilitySwitch = dependencies.accessibilitySwitch}),
+      trayHost_(dependencies.sessionBus) {
     // Every window of the program (this one, the updater's message) carries the program's icon, not a generic one.
     QGuiApplication::setWindowIcon(QIcon(AssetCatalog::imagePath(QStringLiteral("StatusBarIcon"))));
     AppDelegate& appDelegate = dependencies.appDelegate;
+    // Queued, as every item here, so the menu has gone before its command runs.
+    menu_.addAction(tr("Open Tarnwell"), this, &MenuBarExtra::openFromMenu, Qt::QueuedConnection);
+    menu_.addSeparator();
     updateCommand_ = new CheckForUpdatesView(appDelegate.checkForUpdatesViewModel(),
                                              appDelegate.updaterController().updater(), &menu_);
     menu_.addAction(updateCommand_);
     menu_.addSeparator();
-    // Queued, so the menu has closed before the quit path runs.
     menu_.addAction(tr("Quit"), &appDelegate, &AppDelegate::applicationShouldTerminate, Qt::QueuedConnection);
-    trayIcon_.setContextMenu(&menu_);
-    trayIcon_.setToolTip(QStringLiteral("Tarnwell"));
-    connect(&trayIcon_, &QSystemTrayIcon::activated, this, &MenuBarExtra::iconActivated);
     connect(&dependencies.account, &AccountState::signedInChanged, this, &MenuBarExtra::updateIcon);
     connect(&dependencies.statusBarIconState, &StatusBarIconState::showsWarningChanged, this,
             &MenuBarExtra::updateIcon);
-    updateIcon();
 
-    connect(&trayLookout_, &QTimer::timeout, this, &MenuBarExtra::lookForTray);
-    trayLookout_.setInterval(trayLookoutMilliseconds);
-    trayLooksLeft_ = trayLooks;
-    lookForTray();
-    if (!trayIcon_.isVisible())
-        showWindow();
+    if (trayHost_.hasHost()) {
+        showIcon();
+        return;
+    }
+    // Until a tray shows, its menu is out of reach: the window's account menu offers the update command.
+    popover_.setUpdateCommand(updateCommand_);
+    // Queued: the host is seen inside the handling of an X11 event, where no icon is made.
+    connect(&trayHost_, &TrayHostWatcher::hostAppeared, this, &MenuBarExtra::showIcon, Qt::QueuedConnection);
+    showWindow();
 }
 
 MenuBarExtra::~MenuBarExtra() = default;
 
+void MenuBarExtra::showIcon() {
+    if (trayIcon_)
+        return;
+    trayIcon_ = std::make_unique<QSystemTrayIcon>();
+    trayIcon_->setContextMenu(&menu_);
+    trayIcon_->setToolTip(QStringLiteral("Tarnwell"));
+    connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, &MenuBarExtra::iconActivated);
+    updateIcon();
+    // Closing the window only puts it away while the icon can bring it back.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    trayIcon_->show();
+    popover_.setUpdateCommand(nullptr);
+}
+
 void MenuBarExtra::toggleWindow() {
     // Without an icon there is no status item to click, and nothing that could bring a closed window back.
-    if (!trayIcon_.isVisible())
+    if (!hasIcon())
         return;
     ensureWindow();
-    if (!button_->isOn())
+    if (!button_->isOn()) {
+        focusLossCloses_ = true;
         prepareToShow();
+    }
     toggleMenuBarExtraWindow({{QStringLiteral("QSystemTrayIcon"), button_.get()}});
+}
+
+void MenuBarExtra::openFromMenu() {
+    if (!window_ || !window_->isVisible())
+        focusLossCloses_ = false;
+    showWindow();
 }
 
 void MenuBarExtra::showWindow() {
@@ -99,14 +119,14 @@ void MenuBarExtra::showWindow() {
 }
 
 void MenuBarExtra::minimizeWindow() {
-    if (trayIcon_.isVisible())
+    if (hasIcon())
         toggleWindow();
     else if (window_)
         window_->showMinimized();
 }
 
 void MenuBarExtra::hideWindow() {
-    if (window_ && trayIcon_.isVisible())
+    if (window_ && hasIcon())
         window_->close();
 }
 
@@ -123,24 +143,8 @@ void MenuBarExtra::iconActivated(QSystemTrayIcon::ActivationReason reason) {
 void MenuBarExtra::updateIcon() {
     const QString name = StatusBarIconState::imageName(dependencies_.account.isSignedIn(),
                                                        dependencies_.statusBarIconState.showsWarning());
-    trayIcon_.setIcon(QIcon(AssetCatalog::imagePath(name)));
-}
-
-void MenuBarExtra::lookForTray() {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        trayLookout_.stop();
-        // Closing the window only puts it away while the icon can bring it back.
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        trayIcon_.show();
-        popover_.setUpdateCommand(nullptr);
-        return;
-    }
-    // Until the tray shows, its menu is out of reach: the window's account menu offers the update command.
-    popover_.setUpdateCommand(updateCommand_);
-    if (trayLooksLeft_-- > 0)
-        trayLookout_.start();
-    else
-        trayLookout_.stop();
+    if (trayIcon_)
+        trayIcon_->setIcon(QIcon(AssetCatalog::imagePath(name)));
 }
 
 QQuickWindow& MenuBarExtra::ensureWindow() {
@@ -161,6 +165,7 @@ QQuickWindow& MenuBarExtra::ensureWindow() {
     connect(window_.get(), &QWindow::heightChanged, this, &MenuBarExtra::placeUnderIcon);
     connect(window_.get(), &QWindow::widthChanged, this, &MenuBarExtra::placeUnderIcon);
     connect(window_.get(), &QWindow::activeChanged, this, &MenuBarExtra::windowActiveChanged);
+    window_->installEventFilter(this);
     // Queued: the window is not destroyed inside its own signal.
     connect(window_.get(), &QWindow::visibleChanged, this, &MenuBarExtra::releaseHiddenWindow, Qt::QueuedConnection);
     return *window_;
@@ -179,14 +184,14 @@ void MenuBarExtra::releaseHiddenWindow() {
 
 void MenuBarExtra::prepareToShow() {
     polishTree(*window_->contentItem());
-    if (!trayIcon_.isVisible()) {
+    if (!hasIcon()) {
         window_->setFlags(Qt::Window);
         placement_.reset();
         return;
     }
     window_->setFlags(popupFlags);
     keepOutOfTaskbar(*window_);
-    const QRect iconGeometry = trayIcon_.geometry();
+    const QRect iconGeometry = trayIcon_->geometry();
     const QPoint pointer = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(iconGeometry.isEmpty() ? pointer : iconGeometry.center());
     if (!screen)
@@ -204,10 +209,18 @@ void MenuBarExtra::placeUnderIcon() {
 
 void MenuBarExtra::windowActiveChanged() {
     // Under the icon the window is a menu: it goes when the user turns to something else.
-    if (window_->isActive() || !window_->isVisible() || !trayIcon_.isVisible())
+    if (window_->isActive() || !window_->isVisible() || !hasIcon() || !focusLossCloses_)
         return;
     window_->hide();
     closedByFocusLoss_.start();
+}
+
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
+    // The user has used the window: from now on turning to something else puts it away.
+    if (watched == window_.get() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress ||
+                                     event->type() == QEvent::TouchBegin))
+        focusLossCloses_ = true;
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace tarnwell

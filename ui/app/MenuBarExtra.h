@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/app/TrayHostWatcher.h"
 #include "ui/menubar/MenuBarExtraButton.h"
 #include "ui/menubar/MenuBarViewModel.h"
 
@@ -7,7 +8,6 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -21,13 +21,14 @@ class AppDelegate;
 class StatusBarIconState;
 
 // The application's scene: the tray icon, whose click opens the menu-bar window under it and closes it again, with
-// the application menu ("Check for Updates…", "Quit") as its context menu. The icon shows the signed-out image while
-// nobody is signed in or while the icon state warns. The window under the icon is a menu: it keeps out of the taskbar,
-// goes when it loses the focus and stays against the panel it opened from. Where the desktop has no tray, the window
-// opens as a normal window at launch, so the user can always sign in, and closing it ends the program; as nothing
-// could bring it back, the window's buttons and links never put it away (minimise minimises it), and its account menu
-// offers the update command. The tray is looked for a few more times, since a panel may start after the application.
-// Every window of the program carries its icon. Main thread only.
+// the application menu ("Open Tarnwell", "Check for Updates…", "Quit") as its context menu; where the tray turns a
+// click into that menu (GNOME's AppIndicator), its first item is how the window opens. The icon shows the signed-out
+// image while nobody is signed in or while the icon state warns. The window under the icon is a menu: it keeps out of
+// the taskbar, goes when it loses the focus and stays against the panel it opened from. Where the desktop has no tray,
+// the window opens as a normal window at launch, so the user can always sign in, and closing it ends the program; as
+// nothing could bring it back, the window's buttons and links never put it away (minimise minimises it), and its
+// account menu offers the update command. A tray that appears later (a panel or shell extension that starts after the
+// program) gets the icon then. Every window of the program carries its icon. Main thread only.
 class MenuBarExtra final : public QObject {
     Q_OBJECT
 
@@ -43,6 +44,8 @@ public:
         // Opens a URL with the desktop's handler.
         std::function<void(const QUrl&)> openURL;
         AccessibilitySwitchProtocol& accessibilitySwitch;
+        // The session bus, on which a tray host registers.
+        QDBusConnection sessionBus;
     };
 
     // Everything in `dependencies` must outlive the scene. Shows the icon, or the window where there is no tray.
@@ -54,12 +57,21 @@ public:
     // Shows the window and brings it to the front: what a second launch of the program asks for.
     void showWindow();
 
-    QSystemTrayIcon& trayIcon() { return trayIcon_; }
+    // None until the desktop has a tray.
+    QSystemTrayIcon* trayIcon() { return trayIcon_.get(); }
     QMenu& menu() { return menu_; }
     // Made when it is needed; none before, and none again once it is closed.
     QQuickWindow* window() const { return window_.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool hasIcon() const { return trayIcon_ && trayIcon_->isVisible(); }
+    // Shows the icon, made only now: Qt settles on the kind of tray when the first icon is made.
+    void showIcon();
+    // The tray menu's "Open Tarnwell".
+    void openFromMenu();
     // The sign-in screen's minimise button: closes the window under the icon, minimises it without one.
     void minimizeWindow();
     // Puts the window away after a page was opened: closes it under the icon; without an icon, nothing could bring
@@ -67,7 +79,6 @@ private:
     void hideWindow();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void updateIcon();
-    void lookForTray();
     QQuickWindow& ensureWindow();
     // Gives the window the style of the current mode: a frameless window under the icon, or a normal one.
     void prepareToShow();
@@ -78,8 +89,9 @@ private:
 
     Dependencies dependencies_;
     MenuBarViewModel popover_;
-    QSystemTrayIcon trayIcon_;
     QMenu menu_;
+    TrayHostWatcher trayHost_;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
     // What the window was placed against when it last opened under the icon; none for a normal window.
     struct Placement {
         QRect iconGeometry;
@@ -96,8 +108,9 @@ private:
     // When the window was last closed because it lost the focus: the click on the icon that took the focus away
     // must not open it again.
     QElapsedTimer closedByFocusLoss_;
-    QTimer trayLookout_;
-    int trayLooksLeft_ = 0;
+    // False for a window opened from the tray menu until the user has used it: the menu going away may take the
+    // focus from the window just opened, which is no sign that the user turned away.
+    bool focusLossCloses_ = true;
 };
 
 } // namespace tarnwell

@@ -13,6 +13,17 @@ T.Menu {
 
     delegate: MenuItemStyle {}
     contentItem: ListView {
+        // As wide as the widest entry shown, so that a long entry keeps its padding on the right as on the left;
+        // the card's own width is the least the menu takes.
+        implicitWidth: {
+            let widest = 0;
+            for (let index = 0; index < control.count; ++index) {
+                const item = control.itemAt(index);
+                if (item && item.visible)
+                    widest = Math.max(widest, item.implicitWidth);
+            }
+            return widest;
+        }
         implicitHeight: contentHeight
         model: control.contentModel
         interactive: false

@@ -68,6 +68,25 @@ Item {
             }
         }
 
+        Component {
+            id: menu
+
+            MenuStyle {
+                property alias firstText: first.text
+                property alias firstShown: first.visible
+
+                MenuItemStyle {
+                    id: first
+                }
+                MenuItemStyle {
+                    text: "Log Out"
+                }
+                MenuItemStyle {
+                    text: "Quit"
+                }
+            }
+        }
+
         function test_primaryButtonLook_data() {
             return [
                 { tag: "enabled", enabled: true, text: "#ffffff", fill: Color.actionFill, strip: 1, glow: 0.35 },
@@ -148,6 +167,37 @@ Item {
             mouseMove(root, 390, 290);
             verify(!button.contentItem.isHovered);
             compare(CursorStack.depth, 0);
+        }
+    
+        // The menu fits its longest entry shown with the same padding on both sides of the text; short entries
+        // keep the card's width.
+        function test_menuFitsItsLongestEntry_data() {
+            return [
+                { tag: "short entries", text: "Log In", shown: true, cardWidth: true },
+                { tag: "a long entry", text: "Check for Updates\u2026", shown: true, cardWidth: false },
+                { tag: "a long entry hidden", text: "Check for Updates\u2026 and more", shown: false, cardWidth: true }
+            ];
+        }
+
+        function test_menuFitsItsLongestEntry(data) {
+            const shown = createTemporaryObject(menu, root, { firstText: data.text, firstShown: data.shown });
+            shown.open();
+            tryVerify(() => shown.opened);
+            compare(shown.width === 140, data.cardWidth);
+            let widestLabel = null;
+            for (let index = 0; index < shown.count; ++index) {
+                const item = shown.itemAt(index);
+                if (!item.visible)
+                    continue;
+                const label = findChild(item, "label");
+                if (!widestLabel || label.implicitWidth > widestLabel.implicitWidth)
+                    widestLabel = label;
+                const left = label.mapToItem(shown.background, 0, 0).x;
+                verify(shown.background.width - left - label.implicitWidth >= left - 0.5, label.text);
+            }
+            const left = widestLabel.mapToItem(shown.background, 0, 0).x;
+            if (!data.cardWidth)
+                fuzzyCompare(shown.background.width - left - widestLabel.implicitWidth, left, 0.5);
         }
     }
 }
