@@ -78,13 +78,10 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
 
 CompositionRoot::~CompositionRoot() = default;
 
-bool CompositionRoot::registerLoginItem() {
-    const std::optional<QString> failure = AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
-                                                          QCoreApplication::applicationFilePath())
-                                               .install();
-    if (failure)
-        qWarning("The application was not added to the session's autostart: %s", qPrintable(*failure));
-    return !failure;
+std::optional<QString> CompositionRoot::registerLoginItem() {
+    return AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
+                          QCoreApplication::applicationFilePath())
+        .install();
 }
 
 } // namespace tarnwell

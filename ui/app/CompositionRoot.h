@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace tarnwell {
 
@@ -34,8 +37,9 @@ public:
     CompositionRoot& operator=(const CompositionRoot&) = delete;
 
 private:
-    // Signs the program up to start when the user logs in; whether that worked.
-    static bool registerLoginItem();
+    // Signs the program up to start when the user logs in; the reason when it could not. The entry is written in one
+    // step, so after a failure it is missing or as it was, never empty or cut off.
+    static std::optional<QString> registerLoginItem();
 
     const Configuration& configuration_;
     std::unique_ptr<UserDefaults> defaults_;
