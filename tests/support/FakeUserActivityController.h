@@ -16,6 +16,8 @@ public:
     int flushCalls = 0;
     int refreshCalls = 0;
     int cancelRequestsCalls = 0;
+    // What sessionsDroppedAtStop() answers.
+    int droppedAtStop = 0;
     // What each flush answers.
     UploadOutcome flushOutcome;
     PendingWork pending;
@@ -44,6 +46,7 @@ public:
         co_return flushOutcome;
     }
     void cancelRequests() override { ++cancelRequestsCalls; }
+    int sessionsDroppedAtStop() const override { return droppedAtStop; }
     QCoro::Task<bool> refreshActivitySummary() override {
         ++refreshCalls;
         QCoro::Task<void> waiting = waitAtGate();

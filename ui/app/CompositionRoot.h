@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 
 #include <memory>
@@ -33,6 +34,10 @@ public:
     explicit CompositionRoot(SingleInstance& instance);
     ~CompositionRoot();
 
+    // The program was asked to end while the start-up waited for the keychain (a termination signal, the desktop's
+    // quit): the start-up stopped there, and the caller ends with 0 instead of running the event loop.
+    bool hasEndedDuringStartUp() const { return hasEndedDuringStartUp_; }
+
     CompositionRoot(const CompositionRoot&) = delete;
     CompositionRoot& operator=(const CompositionRoot&) = delete;
 
@@ -56,6 +61,13 @@ private:
     std::unique_ptr<TarnwellApp> tarnwell_;
     std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
     std::unique_ptr<MenuBarExtra> scene_;
+    // Hears the later launches from the start on; dropped with the root, which the instance outlives.
+    QMetaObject::Connection activationConnection_;
+    // A later launch asked for the window before the scene was made: it shows once there is one.
+    bool isActivationPending_ = false;
+    // The start-up has finished: the event loop is about to run.
+    bool isStarted_ = false;
+    bool hasEndedDuringStartUp_ = false;
 };
 
 } // namespace tarnwell
