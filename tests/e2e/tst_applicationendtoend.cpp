@@ -582,7 +582,12 @@ void ApplicationEndToEndTest::checkFinalUploadEndedSpotifyAt(const QDateTime& si
     const nlohmann::json last = uploads().back();
     QCOMPARE(identifierOf(sessionsOf(last).back()), spotifyIdentifier);
     QVERIFY(sessionTime(last, sessionsOf(last).back(), "end_time") >= signalledAt);
-    QVERIFY2(finalUploadLine().endsWith(QLatin1String("sent.")), qPrintable(finalUploadLine()));
+    // Sent, and nothing left unsent: a request cut short still reached the service, but the program never had its
+    // answer and dropped the sessions.
+    const QString line = finalUploadLine();
+    QVERIFY2(line.startsWith(QLatin1String("Final upload: ")) && line.endsWith(QLatin1String(" sent.")) &&
+                 !line.contains(QLatin1String("not sent")),
+             qPrintable(line));
     QCOMPARE(service_->takeViolations(), QStringList());
 }
 
