@@ -540,7 +540,6 @@ void ApplicationEndToEndTest::logOutUnderWayAtTheQuitIsCompleted() {
 // started (with a tray icon to click, the window would not show by itself).
 void ApplicationEndToEndTest::secondLaunchWhileTheKeyringHangsShowsTheWindowOnceStarted() {
     const HungKeyring keyring;
-    QVERIFY2(keyring.error().isEmpty(), qPrintable(keyring.error()));
     QProcess first;
     startWhileTheKeyringHangs(first, keyring);
     if (QTest::currentTestFailed())
@@ -562,7 +561,6 @@ void ApplicationEndToEndTest::secondLaunchWhileTheKeyringHangsShowsTheWindowOnce
 // killing it.
 void ApplicationEndToEndTest::terminationWhileTheKeyringHangsEndsNormally() {
     const HungKeyring keyring;
-    QVERIFY2(keyring.error().isEmpty(), qPrintable(keyring.error()));
     QProcess program;
     startWhileTheKeyringHangs(program, keyring);
     if (QTest::currentTestFailed())
@@ -571,6 +569,7 @@ void ApplicationEndToEndTest::terminationWhileTheKeyringHangsEndsNormally() {
 }
 
 void ApplicationEndToEndTest::startWhileTheKeyringHangs(QProcess& program, const HungKeyring& keyring) {
+    QVERIFY2(keyring.error().isEmpty(), qPrintable(keyring.error()));
     program.setProcessEnvironment(keyring.environment());
     startTiedToTest(program, installed_->executable());
     QVERIFY2(program.waitForStarted(patience), qPrintable(program.errorString()));

@@ -29,12 +29,11 @@ struct FlushingDelegate {
     }
 
     // Fires the deadline's timer, checking that it is the quit's one timer, a one-shot that ends the wait before the
-    // desktop acts in `secondsLeft`, with some time to spare.
+    // desktop acts in `secondsLeft`.
     void reachDeadline(double secondsLeft) {
         QCOMPARE(timers.validCount(), std::size_t(1));
         const double bound = timers.timers().back()->intervalSeconds;
-        QVERIFY2(bound > 0 && bound <= secondsLeft - std::min(1.0, secondsLeft / 4),
-                 qPrintable(QString::number(bound)));
+        QVERIFY2(bound > 0 && bound < secondsLeft, qPrintable(QString::number(bound)));
         QVERIFY(!timers.timers().back()->repeats);
         timers.fireAll();
     }

@@ -58,10 +58,6 @@ public:
     void terminateWithin(double secondsLeft);
     bool isTerminating() const { return isTerminating_; }
 
-    // How long the quit may wait when the desktop acts in `secondsLeft`: a quarter of it, at most a second, is kept
-    // for the cancelled work to end and the program to exit.
-    static double boundBefore(double secondsLeft);
-
 signals:
     // The end has begun: the final upload is under way, and the program ends after it.
     void terminationStarted();
@@ -71,6 +67,10 @@ protected:
 
 private:
     enum class CutShort { no, atDeadline, secondRequest };
+
+    // How long the quit may wait when the desktop acts in `secondsLeft`: a quarter of it, at most a second, is kept
+    // for the cancelled work to end and the program to exit.
+    static double boundBefore(double secondsLeft);
 
     // Starts the quit unless it has begun; whether it began now.
     bool beginTermination();
