@@ -28,7 +28,8 @@ QCoro::Task<QuitOutcome> finishWorkAndFlush(std::shared_ptr<UserActivityControll
     // Counted before the final upload, whose own unsent sessions its outcome counts.
     const int dropped = userActivityController->sessionsDroppedAtStop() - droppedBefore;
     QCoro::Task<UploadOutcome> flushing = userActivityController->stopTrackingAndFlush();
-    co_return QuitOutcome{co_await std::move(flushing), dropped};
+    const UploadOutcome finalUpload = co_await std::move(flushing);
+    co_return QuitOutcome{finalUpload, dropped};
 }
 
 QString sessions(int count) {
@@ -103,19 +104,18 @@ double AppDelegate::boundBefore(double secondsLeft) {
     return left - std::min(1.0, left / 4);
 }
 
-bool AppDelegate::beginTermination() {
+void AppDelegate::beginTermination() {
     if (isTerminating_)
-        return false;
+        return;
     isTerminating_ = true;
     emit terminationStarted();
     if (!userActivityController_) {
         hasReplied_ = true;
         replyToTerminate_();
-        return true;
+        return;
     }
     QCoro::connect(finishWorkAndFlush(userActivityController_), this,
                    [this](const QuitOutcome& outcome) { reply(outcome.finalUpload, outcome.droppedByWorkUnderWay); });
-    return true;
 }
 
 void AppDelegate::cutShort(CutShort reason) {

@@ -72,8 +72,8 @@ private:
     // for the cancelled work to end and the program to exit.
     static double boundBefore(double secondsLeft);
 
-    // Starts the quit unless it has begun; whether it began now.
-    bool beginTermination();
+    // Starts the quit unless it has begun.
+    void beginTermination();
     // Cancels every request the quit waits for; the quit then ends within a turn or two of the main thread.
     void cutShort(CutShort reason);
     // `droppedByWorkUnderWay`: the sessions that the work the quit waited for threw away unsent.
