@@ -1,20 +1,55 @@
 #include "platform/dbus/LogindShutdownMonitor.h"
 
+#include <QDBusVariant>
+
 namespace tarnwell {
 
+namespace {
+
+const QString quitReason = QStringLiteral("Uploading the last tracked sessions");
+
+} // namespace
+
 LogindShutdownMonitor::LogindShutdownMonitor(QDBusConnection systemBus, QObject* parent)
-    : QObject(parent),
-      inhibitor_(systemBus, QStringLiteral("shutdown"), QStringLiteral("Uploading the last tracked sessions")) {
-    // Only the owner of logind's name can announce a shutdown.
+    : QObject(parent), shutdownInhibitor_(systemBus, QStringLiteral("shutdown"), quitReason),
+      sleepInhibitor_(systemBus, QStringLiteral("sleep"), quitReason) {
+    // Only the owner of logind's name can announce a shutdown or a sleep.
     systemBus.connect(logind::service, logind::path, logind::managerInterface, QStringLiteral("PrepareForShutdown"),
                       this, SLOT(prepareForShutdown(bool)));
-    inhibitor_.take();
+    systemBus.connect(logind::service, logind::path, logind::managerInterface, QStringLiteral("PrepareForSleep"), this,
+                      SLOT(prepareForSleep(bool)));
+    shutdownInhibitor_.take();
+    // Asynchronous, as every call to logind: the delay is needed only once a shutdown comes.
+    auto get = QDBusMessage::createMethodCall(logind::service, logind::path,
+                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << logind::managerInterface << QStringLiteral("InhibitDelayMaxUSec");
+    systemBus.callWithCallback(get, this, SLOT(inhibitDelayRead(QDBusMessage)));
+}
+
+void LogindShutdownMonitor::quitStarted() {
+    if (isQuitting_)
+        return;
+    isQuitting_ = true;
+    sleepInhibitor_.take();
 }
 
 void LogindShutdownMonitor::prepareForShutdown(bool starting) {
     // A shutdown called off after it began finds the quit already under way: nothing to undo.
     if (starting)
-        emit shutdownStarting();
+        emit shutdownStarting(inhibitDelaySeconds_);
+}
+
+void LogindShutdownMonitor::prepareForSleep(bool starting) {
+    // Outside the quit a sleep is the sleep monitor's alone.
+    if (starting && isQuitting_)
+        emit sleepStartingDuringQuit(inhibitDelaySeconds_);
+}
+
+void LogindShutdownMonitor::inhibitDelayRead(const QDBusMessage& reply) {
+    bool isNumber = false;
+    const qulonglong microseconds = reply.arguments().value(0).value<QDBusVariant>().variant().toULongLong(&isNumber);
+    if (isNumber)
+        inhibitDelaySeconds_ = double(microseconds) / 1e6;
 }
 
 } // namespace tarnwell

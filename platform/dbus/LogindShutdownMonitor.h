@@ -7,25 +7,44 @@
 
 namespace tarnwell {
 
-// Turns logind's announcement that the machine is about to shut down (or reboot) into a quit request. It holds a
-// shutdown delay inhibitor from its creation until it is destroyed, with the program at its end, so logind waits for
-// the final upload (within its delay, 5 s by default) before it stops the session. Main thread; one per process.
+// logind's deadlines for the end of the program. A shutdown (or reboot) asks the program to quit; logind waits for it
+// at most its inhibitor delay (`InhibitDelayMaxUSec`, read at the start), since the monitor holds a shutdown delay
+// inhibitor from its creation until it is destroyed, with the program at its end. Once the quit has begun it holds a
+// sleep delay inhibitor too, so that a sleep announced during the quit also waits for the end, within the same delay.
+// Main thread; one per process.
 class LogindShutdownMonitor final : public QObject {
     Q_OBJECT
 
 public:
+    // logind's own default delay, used until logind has told its configured one (or when it cannot).
+    static constexpr double defaultInhibitDelaySeconds = 5;
+
     // `systemBus` is the connection that reaches logind: the system bus in production.
     explicit LogindShutdownMonitor(QDBusConnection systemBus, QObject* parent = nullptr);
 
+    // How long logind waits for a delay inhibitor before it goes on.
+    double inhibitDelaySeconds() const { return inhibitDelaySeconds_; }
+
+public slots:
+    // The program has begun to quit: from now on a sleep waits for its end.
+    void quitStarted();
+
 signals:
-    // logind began a shutdown; the inhibitor stays held.
-    void shutdownStarting();
+    // logind began a shutdown, which goes on in `secondsLeft` at the latest; the inhibitor stays held.
+    void shutdownStarting(double secondsLeft);
+    // logind began a sleep while the program quits; it goes on in `secondsLeft` at the latest.
+    void sleepStartingDuringQuit(double secondsLeft);
 
 private slots:
     void prepareForShutdown(bool starting);
+    void prepareForSleep(bool starting);
+    void inhibitDelayRead(const QDBusMessage& reply);
 
 private:
-    LogindDelayInhibitor inhibitor_;
+    LogindDelayInhibitor shutdownInhibitor_;
+    LogindDelayInhibitor sleepInhibitor_;
+    double inhibitDelaySeconds_ = defaultInhibitDelaySeconds;
+    bool isQuitting_ = false;
 };
 
 } // namespace tarnwell

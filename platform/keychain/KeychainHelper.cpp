@@ -200,6 +200,12 @@ void clear(SecretServiceCall& call, const QString& name, const QString& account)
     g_object_unref(result);
 }
 
+QString saveFailureExplanation(const QString& reason) {
+    return QStringLiteral("Reason: %1. The sign-in lasts until Tarnwell quits; to keep it, make or unlock a default "
+                          "keyring in the desktop's password manager (Seahorse, KWalletManager).")
+        .arg(reason);
+}
+
 } // namespace
 
 KeychainHelper::KeychainHelper(const Configuration& configuration, std::chrono::milliseconds timeout)
@@ -249,8 +255,9 @@ void KeychainHelper::save(const QByteArray& data, const QString& service, const 
     worker_.start([this, data, service, account] {
         SecretServiceCall call(timeout_);
         if (const std::optional<QString> failure = store(call, data, service, account)) {
-            // The reason names the service's state, never the data.
-            std::printf("Could not save Keychain data: %s\n", qPrintable(*failure));
+            // The first line as the program has always said it; the reason, which names the service's state and
+            // never the data, and what it means for the user follow on a line of their own.
+            std::printf("Could not save Keychain data\n%s\n", qPrintable(saveFailureExplanation(*failure)));
             std::fflush(stdout);
         }
     });

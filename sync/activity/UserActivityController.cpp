@@ -66,6 +66,7 @@ void UserActivityController::stopTracking() {
     uploadActivityTimer_.reset();
     unlistedTimeReporter_->stop();
     sessionBatchController_->stopTracking();
+    sessionsDroppedAtStop_ += sessionCount();
     emptySessionBatch();
 }
 

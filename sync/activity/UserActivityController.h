@@ -61,6 +61,7 @@ public:
     void stopTracking();
     QCoro::Task<UploadOutcome> stopTrackingAndFlush() override;
     void cancelRequests() override;
+    int sessionsDroppedAtStop() const override { return sessionsDroppedAtStop_; }
     QCoro::Task<bool> refreshActivitySummary() override;
 
     void scheduleUploadTimer();
@@ -88,6 +89,7 @@ private:
     double timeBetweenAPISendsInSeconds_;
     int droppedSessionsThisOutage_ = 0;
     bool isUploadInFlight_ = false;
+    int sessionsDroppedAtStop_ = 0;
     int trackingRun_ = 0;
     std::shared_ptr<ErrorLoggerProtocol> errorLogger_;
     TimerProviderProtocol& timerProvider_;

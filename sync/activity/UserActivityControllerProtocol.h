@@ -32,6 +32,9 @@ public:
     // For the end of the program: every request under way ends at once as failed, and no new one is sent; an upload
     // then keeps its sessions unsent and answers that it was cancelled. For good.
     virtual void cancelRequests() = 0;
+    // The sessions that stops of tracking have thrown away unsent since the coordinator was made: what a sign-out's
+    // final upload could not deliver (it failed, or the end of the program cancelled it).
+    virtual int sessionsDroppedAtStop() const = 0;
     // Fetches the activity summary; true when its reply was applied.
     virtual QCoro::Task<bool> refreshActivitySummary() = 0;
 };

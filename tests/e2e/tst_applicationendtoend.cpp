@@ -1,6 +1,7 @@
 #include "tests/e2e/AccessibleTree.h"
 #include "tests/e2e/ChromiumBrowser.h"
 #include "tests/e2e/DesktopUser.h"
+#include "tests/e2e/HungKeyring.h"
 #include "tests/e2e/InstalledApplication.h"
 #include "tests/e2e/JsonMember.h"
 #include "tests/e2e/LocalPages.h"
@@ -12,7 +13,6 @@
 
 #include <QDBusInterface>
 #include <QDBusMetaType>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -128,16 +128,21 @@ private slots:
     void terminationMakesAFinalUploadAndExitsNormally();
     void hangUpMakesTheFinalUploadLikeTermination();
     void quitDuringADelayedUploadSendsTheSessionsEndedAtTheQuit();
-    void quitWhileUploadsHangEndsWithinItsBound();
+    void quitWaitsForASlowFinalUpload();
     void secondTerminationSignalEndsTheQuitAtOnce();
     void logOutUnderWayAtTheQuitIsCompleted();
+    void secondLaunchWhileTheKeyringHangsShowsTheWindowOnceStarted();
+    void terminationWhileTheKeyringHangsEndsNormally();
 
 private:
     // Starts the program again (signed in since the first step), its standard error read by the test, and waits for
     // its first upload. Ends a run a failed step left behind, and withdraws the replies it scripted.
     void restart();
-    // Sends the signal and waits until the program has ended normally with 0; the time it took.
-    qint64 endWith(int signalNumber);
+    // Sends the signal and waits until the program has ended normally with 0.
+    void endWith(int signalNumber) { endWith(application_, signalNumber); }
+    static void endWith(QProcess& program, int signalNumber);
+    // Starts the program on the keyring's bus, and waits until its start-up waits for the keyring.
+    void startWhileTheKeyringHangs(QProcess& program, const HungKeyring& keyring);
     // The line the program printed at its end about its final upload; empty when there is none.
     QString finalUploadLine();
     // Whether the keyring holds any item of the application's tokens.
@@ -455,7 +460,7 @@ void ApplicationEndToEndTest::hangUpMakesTheFinalUploadLikeTermination() {
 }
 
 // The quit comes while an upload waits for its slow reply: it lets that upload finish, then sends the sessions it
-// ended, and the program ends within the bound.
+// ended.
 void ApplicationEndToEndTest::quitDuringADelayedUploadSendsTheSessionsEndedAtTheQuit() {
     SKIP_UNLESS_SIGNED_IN();
     RESTART_OR_END_THE_STEP();
@@ -468,18 +473,19 @@ void ApplicationEndToEndTest::quitDuringADelayedUploadSendsTheSessionsEndedAtThe
     checkFinalUploadEndedSpotifyAt(signalledAt);
 }
 
-// The final upload hangs: the quit gives up at its bound instead of the request's minute, and says so.
-void ApplicationEndToEndTest::quitWhileUploadsHangEndsWithinItsBound() {
+// The final upload's reply takes 10 seconds: the quit waits for it, as long as the request's own time limit allows,
+// and the sessions ended at the quit arrive.
+void ApplicationEndToEndTest::quitWaitsForASlowFinalUpload() {
     SKIP_UNLESS_SIGNED_IN();
+    QVERIFY(activate(*spotify_));
     RESTART_OR_END_THE_STEP();
-    // Right after an upload: the next one is the quit's own.
-    delayUploads(120000, 100);
-    const qint64 elapsed = endWith(SIGTERM);
-    // Well above the bound, for a loaded machine, and far below the request's own time-out of 60 s.
-    QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed) + " ms"));
-    QVERIFY2(finalUploadLine().startsWith(QLatin1String("Final upload timed out after 4 s")),
-             qPrintable(finalUploadLine()));
-    QCOMPARE(service_->takeViolations(), QStringList());
+    const std::size_t uploadsBefore = uploads().size();
+    // Right after an upload: the next one is the quit's own, or a tick's that the quit waits for before its own.
+    delayUploads(10000, 1);
+    const QDateTime signalledAt = wholeSecondNow();
+    endWith(SIGTERM);
+    QVERIFY2(uploads().size() > uploadsBefore, "no upload after SIGTERM");
+    checkFinalUploadEndedSpotifyAt(signalledAt);
 }
 
 // A second SIGTERM during the quit (a user who does not want to wait) ends it without waiting for the bound.
@@ -529,11 +535,58 @@ void ApplicationEndToEndTest::logOutUnderWayAtTheQuitIsCompleted() {
     QCOMPARE(service_->takeViolations(), QStringList());
 }
 
+// A keyring that hangs holds the start-up for the keychain's time-out, while later launches already reach the running
+// instance: a second launch in that wait is answered and ends, and the window it asked for shows once the program has
+// started (with a tray icon to click, the window would not show by itself).
+void ApplicationEndToEndTest::secondLaunchWhileTheKeyringHangsShowsTheWindowOnceStarted() {
+    const HungKeyring keyring;
+    QProcess first;
+    startWhileTheKeyringHangs(first, keyring);
+    if (QTest::currentTestFailed())
+        return;
+
+    QProcess second;
+    second.setProcessEnvironment(keyring.environment());
+    startTiedToTest(second, installed_->executable());
+    QVERIFY2(second.waitForFinished(patience), "the second launch did not end");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!desktop_.listedWindows(first.processId()).isEmpty(),
+                              "the window the second launch asked for did not show", patience);
+    endWith(first, SIGTERM);
+}
+
+// SIGTERM while the start-up waits for a keyring that hangs ends the program through its quit, with 0, rather than
+// killing it.
+void ApplicationEndToEndTest::terminationWhileTheKeyringHangsEndsNormally() {
+    const HungKeyring keyring;
+    QProcess program;
+    startWhileTheKeyringHangs(program, keyring);
+    if (QTest::currentTestFailed())
+        return;
+    endWith(program, SIGTERM);
+}
+
+void ApplicationEndToEndTest::startWhileTheKeyringHangs(QProcess& program, const HungKeyring& keyring) {
+    QVERIFY2(keyring.error().isEmpty(), qPrintable(keyring.error()));
+    program.setProcessEnvironment(keyring.environment());
+    startTiedToTest(program, installed_->executable());
+    QVERIFY2(program.waitForStarted(patience), qPrintable(program.errorString()));
+    QTRY_VERIFY2_WITH_TIMEOUT(keyring.calls() > 0, "the program did not ask the keyring", patience);
+    QVERIFY(desktop_.listedWindows(program.processId()).isEmpty());
+}
+
 void ApplicationEndToEndTest::checkFinalUploadEndedSpotifyAt(const QDateTime& signalledAt) {
     const nlohmann::json last = uploads().back();
     QCOMPARE(identifierOf(sessionsOf(last).back()), spotifyIdentifier);
     QVERIFY(sessionTime(last, sessionsOf(last).back(), "end_time") >= signalledAt);
-    QVERIFY2(finalUploadLine().endsWith(QLatin1String("sent.")), qPrintable(finalUploadLine()));
+    // Sent, and nothing left unsent: a request cut short still reached the service, but the program never had its
+    // answer and dropped the sessions.
+    const QString line = finalUploadLine();
+    QVERIFY2(line.startsWith(QLatin1String("Final upload: ")) && line.endsWith(QLatin1String(" sent.")) &&
+                 !line.contains(QLatin1String("not sent")),
+             qPrintable(line));
     QCOMPARE(service_->takeViolations(), QStringList());
 }
 
@@ -547,16 +600,11 @@ void ApplicationEndToEndTest::restart() {
     QTRY_VERIFY2_WITH_TIMEOUT(uploads().size() > uploadsBefore, "no upload after the restart", patience);
 }
 
-qint64 ApplicationEndToEndTest::endWith(int signalNumber) {
-    QElapsedTimer ending;
-    ending.start();
-    [&] {
-        QCOMPARE(::kill(pid_t(application_.processId()), signalNumber), 0);
-        QVERIFY2(application_.waitForFinished(patience), "the application did not end after the signal");
-        QCOMPARE(application_.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(application_.exitCode(), 0);
-    }();
-    return ending.elapsed();
+void ApplicationEndToEndTest::endWith(QProcess& program, int signalNumber) {
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    QVERIFY2(program.waitForFinished(patience), "the application did not end after the signal");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QString ApplicationEndToEndTest::finalUploadLine() {

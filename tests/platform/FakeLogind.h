@@ -17,15 +17,18 @@ namespace tarnwell::testing {
 inline const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 inline const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 
-// logind's manager as far as the monitors use it: it hands out inhibitors, and the tests announce sleep and shutdown
-// in its name. Each inhibitor is the write end of a pipe whose read end the fake keeps, so the test sees the moment
-// the client closes its last copy.
+// logind's manager as far as the monitors use it: it hands out inhibitors and tells its inhibitor delay, and the tests
+// announce sleep and shutdown in its name. Each inhibitor is the write end of a pipe whose read end the fake keeps, so
+// the test sees the moment the client closes its last copy.
 class FakeLogind : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+    // How long logind waits for a delay inhibitor, in microseconds; its default is 5 s.
+    Q_PROPERTY(qulonglong InhibitDelayMaxUSec MEMBER inhibitDelayMaxUSec)
 
 public:
     QList<QStringList> inhibitRequests;
+    qulonglong inhibitDelayMaxUSec = 5'000'000;
 
     ~FakeLogind() override {
         for (const int fd : readEnds_)
@@ -56,7 +59,8 @@ private:
 // The fake on the test's private session bus under logind's name, from its own connection.
 struct FakeLogindService {
     FakeLogindService() {
-        QVERIFY(peer.bus().registerObject(logindPath, &logind, QDBusConnection::ExportAllSlots));
+        QVERIFY(peer.bus().registerObject(logindPath, &logind,
+                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         QVERIFY(peer.bus().registerService(QStringLiteral("org.freedesktop.login1")));
     }
 

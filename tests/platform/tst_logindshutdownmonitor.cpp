@@ -20,14 +20,20 @@ class LogindShutdownMonitorTest : public QObject {
     void announceShutdown(BusPeer& sender, bool starting) {
         sender.emitSignal(logindPath, managerInterface, QStringLiteral("PrepareForShutdown"), {starting});
     }
+    void announceSleep(BusPeer& sender, bool starting) {
+        sender.emitSignal(logindPath, managerInterface, QStringLiteral("PrepareForSleep"), {starting});
+    }
 
 private slots:
     void init() {
         logind = std::make_unique<FakeLogindService>();
+        // Not logind's default, so that the monitor is seen to have read it.
+        logind->logind.inhibitDelayMaxUSec = 2'000'000;
         monitor = std::make_unique<LogindShutdownMonitor>(QDBusConnection::sessionBus());
         roundTrip(QDBusConnection::sessionBus());
         QTRY_COMPARE_WITH_TIMEOUT(logind->logind.inhibitRequests.size(), 1, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(logind->logind.isHeld(0), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->inhibitDelaySeconds(), 2.0, 2000);
     }
 
     void cleanup() {
@@ -48,6 +54,8 @@ private slots:
         QSignalSpy shutdowns(monitor.get(), &LogindShutdownMonitor::shutdownStarting);
         announceShutdown(logind->peer, true);
         QTRY_COMPARE_WITH_TIMEOUT(shutdowns.count(), 1, 2000);
+        // The quit must be over within logind's delay.
+        QCOMPARE(shutdowns.first().first().toDouble(), 2.0);
         QVERIFY(logind->logind.isHeld(0));
 
         announceShutdown(logind->peer, false);
@@ -58,6 +66,31 @@ private slots:
 
         monitor.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!logind->logind.isHeld(0), 2000);
+    }
+
+    // A sleep is none of the quit's business until the quit has begun; from then on the sleep waits for the program's
+    // end, at most logind's delay, and the quit must be over by then.
+    void sleepDuringTheQuitWaitsForItsEnd() {
+        QSignalSpy sleeps(monitor.get(), &LogindShutdownMonitor::sleepStartingDuringQuit);
+        announceSleep(logind->peer, true);
+        announceSleep(logind->peer, false);
+        roundTrip(QDBusConnection::sessionBus());
+        QCoreApplication::processEvents();
+        QCOMPARE(sleeps.count(), 0);
+        QCOMPARE(logind->logind.inhibitRequests.size(), 1);
+
+        monitor->quitStarted();
+        QTRY_COMPARE_WITH_TIMEOUT(logind->logind.inhibitRequests.size(), 2, 2000);
+        QCOMPARE(logind->logind.inhibitRequests.at(1).at(0), QStringLiteral("sleep"));
+        QCOMPARE(logind->logind.inhibitRequests.at(1).at(3), QStringLiteral("delay"));
+        QTRY_VERIFY_WITH_TIMEOUT(logind->logind.isHeld(1), 2000);
+        announceSleep(logind->peer, true);
+        QTRY_COMPARE_WITH_TIMEOUT(sleeps.count(), 1, 2000);
+        QCOMPARE(sleeps.first().first().toDouble(), 2.0);
+        QVERIFY(logind->logind.isHeld(1));
+
+        monitor.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!logind->logind.isHeld(1), 2000);
     }
 
     void ignoresAShutdownAnnouncedByAnotherClient() {

@@ -6,6 +6,8 @@
 #include "tests/support/Gate.h"
 #include "tracking/web/AutomationPermissionStore.h"
 
+#include <functional>
+
 namespace tarnwell::testing {
 
 // Counts what the sign-in and the window ask of the coordinator and does nothing else. A flush or a summary
@@ -16,6 +18,10 @@ public:
     int flushCalls = 0;
     int refreshCalls = 0;
     int cancelRequestsCalls = 0;
+    // What sessionsDroppedAtStop() answers.
+    int droppedAtStop = 0;
+    // Run by cancelRequests(), as the cancelled requests end.
+    std::function<void()> onCancelRequests;
     // What each flush answers.
     UploadOutcome flushOutcome;
     PendingWork pending;
@@ -43,7 +49,12 @@ public:
         co_await std::move(waiting);
         co_return flushOutcome;
     }
-    void cancelRequests() override { ++cancelRequestsCalls; }
+    void cancelRequests() override {
+        ++cancelRequestsCalls;
+        if (onCancelRequests)
+            onCancelRequests();
+    }
+    int sessionsDroppedAtStop() const override { return droppedAtStop; }
     QCoro::Task<bool> refreshActivitySummary() override {
         ++refreshCalls;
         QCoro::Task<void> waiting = waitAtGate();

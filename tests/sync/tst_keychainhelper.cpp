@@ -88,6 +88,17 @@ private:
     int saved_ = -1;
 };
 
+// One failed save printed: the line "Could not save Keychain data" word for word, then the reason and what it means
+// for the user on a line of its own.
+void checkSaveFailure(const QByteArray& printed, const QByteArray& reason) {
+    const QList<QByteArray> lines = printed.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QByteArray("Could not save Keychain data"));
+    QVERIFY2(lines.at(1).startsWith("Reason: " + reason + ". "), lines.at(1).constData());
+    QVERIFY2(lines.at(1).contains("sign-in lasts until Tarnwell quits"), lines.at(1).constData());
+    QCOMPARE(lines.at(2), QByteArray());
+}
+
 } // namespace
 
 // The keychain on a real Secret Service, started for this test by tests/run-with-keyring.sh.
@@ -220,7 +231,7 @@ void TestKeychainHelper::aSecretServiceThatDoesNotAnswerHoldsNoCaller() {
     QVERIFY2(callsTook < 5000, "a call waited for the keyring");
     QVERIFY(allEnded < 20000);
     QVERIFY(ticks > 0);
-    QCOMPARE(printed, QByteArray("Could not save Keychain data: the Secret Service does not answer\n"));
+    checkSaveFailure(printed, "the Secret Service does not answer");
     // The token is still used for the rest of the run.
     QCOMPARE(keychain.readData(accessItem, account), QByteArray("token"));
 }
@@ -255,7 +266,7 @@ void TestKeychainHelper::unavailableKeyringNeverPrompts() {
     const QByteArray printed = output.text();
     QCOMPARE(accessFound, std::nullopt);
     QCOMPARE(refreshFound, std::nullopt);
-    QCOMPARE(printed, "Could not save Keychain data: " + reason + "\n");
+    checkSaveFailure(printed, reason);
     QCOMPARE(prompter_.begun.load(), 0);
 }
 

@@ -51,9 +51,7 @@ public:
     void setAppSwitchingTime(double) override {}
     int appSwitchingCount() const override { return 0; }
     void setAppSwitchingCount(int) override {}
-    QByteArray encode(const EncodingContext&, const QDateTime&) override {
-        throw std::runtime_error("unencodable");
-    }
+    QByteArray encode(const EncodingContext&, const QDateTime&) override { throw std::runtime_error("unencodable"); }
 
 private:
     AppSessions appSessions_;
@@ -545,25 +543,29 @@ private slots:
         QCOMPARE(fixture.stats().totalTimeSeconds(), std::optional<qint64>(3600));
     }
 
-    // A flush answers what its upload did, for the line the quit prints.
+    // A flush answers what its upload did, for the line the quit prints; the sessions it could not send are dropped
+    // when it stops tracking, and counted.
     void flushAnswersWhatTheFinalUploadDid_data() {
         QTest::addColumn<bool>("hasSessions");
         QTest::addColumn<APIUploadResult>("reply");
         QTest::addColumn<UploadOutcome>("expected");
+        QTest::addColumn<int>("droppedAtStop");
 
         QTest::newRow("sent") << true << ScriptedAPIDispatcher::success()
-                              << UploadOutcome{.kind = UploadOutcome::Kind::sent, .sessionCount = 2};
+                              << UploadOutcome{.kind = UploadOutcome::Kind::sent, .sessionCount = 2} << 0;
         QTest::newRow("failed") << true << ScriptedAPIDispatcher::failure(APIFailureReason::serverError)
                                 << UploadOutcome{.kind = UploadOutcome::Kind::failed,
                                                  .sessionCount = 2,
-                                                 .reason = APIFailureReason{APIFailureReason::serverError}};
+                                                 .reason = APIFailureReason{APIFailureReason::serverError}}
+                                << 2;
         QTest::newRow("nothing to send") << false << ScriptedAPIDispatcher::success()
-                                         << UploadOutcome{.kind = UploadOutcome::Kind::nothingToSend};
+                                         << UploadOutcome{.kind = UploadOutcome::Kind::nothingToSend} << 0;
     }
     void flushAnswersWhatTheFinalUploadDid() {
         QFETCH(bool, hasSessions);
         QFETCH(APIUploadResult, reply);
         QFETCH(UploadOutcome, expected);
+        QFETCH(int, droppedAtStop);
 
         CoordinatorFixture fixture;
         fixture.start();
@@ -573,6 +575,7 @@ private slots:
             fixture.batch().appSessions().clear();
         fixture.dispatcher->enqueue(reply);
         QCOMPARE(QCoro::waitFor(fixture.controller->stopTrackingAndFlush()), expected);
+        QCOMPARE(fixture.controller->sessionsDroppedAtStop(), droppedAtStop);
     }
 
     // The quit waits for the pending work: an upload in flight holds it until its reply. Once requests are cancelled
@@ -599,6 +602,7 @@ private slots:
         QVERIFY(!QCoro::waitFor(fixture.controller->refreshActivitySummary()));
         QCOMPARE(QCoro::waitFor(fixture.controller->stopTrackingAndFlush()),
                  (UploadOutcome{.kind = UploadOutcome::Kind::cancelled, .sessionCount = 2}));
+        QCOMPARE(fixture.controller->sessionsDroppedAtStop(), 2);
         QCOMPARE(fixture.dispatcher->calls.size(), calls);
     }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,7 +19,7 @@ using namespace tarnwell::testing;
 
 Q_DECLARE_METATYPE(UploadOutcome)
 
-// A delegate whose coordinator's flush waits at a gate, counting the replies that end the program; the bound's timer
+// A delegate whose coordinator's flush waits at a gate, counting the replies that end the program; a deadline's timer
 // fires when the test says.
 struct FlushingDelegate {
     explicit FlushingDelegate(const Configuration& configuration)
@@ -27,10 +28,12 @@ struct FlushingDelegate {
         delegate.setUserActivityController(tracking);
     }
 
-    // Fires the bound, checking that it is the quit's one-shot timer of finalUploadBoundSeconds.
-    void reachBound() {
+    // Fires the deadline's timer, checking that it is the quit's one timer, a one-shot that ends the wait before the
+    // desktop acts in `secondsLeft`.
+    void reachDeadline(double secondsLeft) {
         QCOMPARE(timers.validCount(), std::size_t(1));
-        QCOMPARE(timers.timers().back()->intervalSeconds, AppDelegate::finalUploadBoundSeconds);
+        const double bound = timers.timers().back()->intervalSeconds;
+        QVERIFY2(bound > 0 && bound < secondsLeft, qPrintable(QString::number(bound)));
         QVERIFY(!timers.timers().back()->repeats);
         timers.fireAll();
     }
@@ -49,24 +52,25 @@ class AppDelegateTest : public QObject {
     std::unique_ptr<Configuration> configuration = testConfiguration();
 
 private slots:
-    // The program ends only once the flush is over, and a second quit while it runs neither flushes again nor
-    // ends the program early.
-    void endsAfterTheFlushOnce() {
+    // The program ends only once the flush is over, however long its requests take: nothing times the quit when the
+    // desktop sets no deadline. A request after the end changes nothing.
+    void endsAfterTheFlushWhateverItTakes() {
         FlushingDelegate quitting(*configuration);
 
-        quitting.delegate.applicationShouldTerminate();
         quitting.delegate.applicationShouldTerminate();
         QCOMPARE(quitting.tracking->flushCalls, 1);
         QCOMPARE(quitting.replies, 0);
         QVERIFY(quitting.delegate.isTerminating());
+        QCOMPARE(quitting.timers.validCount(), std::size_t(0));
 
-        QTest::ignoreMessage(QtInfoMsg, "Final upload: nothing to send.");
+        quitting.tracking->flushOutcome = {.kind = UploadOutcome::Kind::sent, .sessionCount = 2};
+        QTest::ignoreMessage(QtInfoMsg, "Final upload: 2 sessions sent.");
         quitting.flushing.open();
         QCOMPARE(quitting.replies, 1);
         quitting.delegate.applicationShouldTerminate();
+        quitting.delegate.terminateWithin(2);
         QCOMPARE(quitting.tracking->flushCalls, 1);
         QCOMPARE(quitting.replies, 1);
-        // Nothing is cancelled when the quit ends within the bound.
         QCOMPARE(quitting.timers.validCount(), std::size_t(0));
         QCOMPARE(quitting.tracking->cancelRequestsCalls, 0);
     }
@@ -89,35 +93,51 @@ private slots:
         QCOMPARE(quitting.replies, 1);
     }
 
-    // At the bound, whatever the quit waits for is cancelled; it then ends and the program with it. The line says the
-    // upload timed out.
-    void boundCancelsWhatTheQuitWaitsFor_data() {
+    // logind's shutdown, or a sleep during the quit, goes on after its delay: the quit gives up shortly before, by
+    // cancelling whatever it waits for; it then ends and the program with it. The line says the upload was cut short.
+    void deadlineCancelsWhatTheQuitWaitsFor_data() {
         QTest::addColumn<bool>("whileWorkIsUnderWay");
-        QTest::newRow("upload or sign-out under way") << true;
-        QTest::newRow("final upload") << false;
+        QTest::addColumn<bool>("quitBegunBefore");
+        QTest::addColumn<double>("secondsLeft");
+        QTest::newRow("shutdown, upload or sign-out under way") << true << false << 2.0;
+        QTest::newRow("shutdown, final upload") << false << false << 2.0;
+        QTest::newRow("sleep during the quit") << false << true << 2.0;
+        QTest::newRow("logind's default delay") << false << false << 5.0;
+        // logind's "infinity": the quit still ends, once its requests have.
+        QTest::newRow("no limit") << false << false << 18446744073709.551615;
     }
-    void boundCancelsWhatTheQuitWaitsFor() {
+    void deadlineCancelsWhatTheQuitWaitsFor() {
         QFETCH(bool, whileWorkIsUnderWay);
+        QFETCH(bool, quitBegunBefore);
+        QFETCH(double, secondsLeft);
         FlushingDelegate quitting(*configuration);
         std::optional<PendingWork::Hold> underWay;
         if (whileWorkIsUnderWay)
             underWay.emplace(quitting.tracking->pending);
         quitting.tracking->flushOutcome = {.kind = UploadOutcome::Kind::cancelled, .sessionCount = 3};
 
-        quitting.delegate.applicationShouldTerminate();
-        quitting.reachBound();
+        if (quitBegunBefore)
+            quitting.delegate.applicationShouldTerminate();
+        quitting.delegate.terminateWithin(secondsLeft);
+        // A second announcement keeps the first deadline.
+        quitting.delegate.terminateWithin(secondsLeft);
+        QVERIFY(quitting.delegate.isTerminating());
+        quitting.reachDeadline(secondsLeft);
         QCOMPARE(quitting.tracking->cancelRequestsCalls, 1);
         QCOMPARE(quitting.replies, 0);
 
         // The cancelled work ends at once.
         underWay.reset();
-        QTest::ignoreMessage(QtInfoMsg, "Final upload timed out after 4 s: 3 sessions not sent.");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^Final upload cut short after [0-9.]+ s by the desktop's deadline: 3 "
+                                            "sessions not sent\\.$")));
         quitting.flushing.open();
         QTRY_COMPARE(quitting.replies, 1);
         QCOMPARE(quitting.tracking->cancelRequestsCalls, 1);
     }
 
-    // Which termination signals quit, and which cut a running quit short (cancelling its requests at once).
+    // Which termination signals and Quit commands quit, and which cut a running quit short (cancelling its requests at
+    // once).
     void terminationSignals_data() {
         QTest::addColumn<QList<int>>("signalNumbers");
         QTest::addColumn<int>("cancels");
@@ -130,6 +150,11 @@ private slots:
         // The session's scope sends SIGHUP right after SIGTERM: the final upload goes on.
         QTest::newRow("SIGTERM, then SIGHUP") << QList<int>{SIGTERM, SIGHUP} << 0;
         QTest::newRow("SIGHUP, then SIGTERM") << QList<int>{SIGHUP, SIGTERM} << 0;
+        // The Quit command (0 here) asks as SIGTERM does.
+        QTest::newRow("Quit twice") << QList<int>{0, 0} << 1;
+        QTest::newRow("Quit, then SIGINT") << QList<int>{0, SIGINT} << 1;
+        QTest::newRow("SIGTERM, then Quit") << QList<int>{SIGTERM, 0} << 1;
+        QTest::newRow("SIGHUP, then Quit") << QList<int>{SIGHUP, 0} << 0;
     }
     void terminationSignals() {
         QFETCH(QList<int>, signalNumbers);
@@ -137,7 +162,10 @@ private slots:
         FlushingDelegate quitting(*configuration);
 
         for (const int signalNumber : signalNumbers)
-            quitting.delegate.terminationSignalled(signalNumber);
+            if (signalNumber == 0)
+                quitting.delegate.applicationShouldTerminate();
+            else
+                quitting.delegate.terminationSignalled(signalNumber);
         QVERIFY(quitting.delegate.isTerminating());
         QCOMPARE(quitting.tracking->flushCalls, 1);
         QCOMPARE(quitting.tracking->cancelRequestsCalls, cancels);
@@ -188,6 +216,51 @@ private slots:
         QCOMPARE(quitting.replies, 1);
     }
 
+    // The line counts the sessions that the work the quit waited for threw away: a sign-out whose upload failed, or was
+    // cancelled by a second request, drops its sessions when it stops tracking. Sessions dropped before the quit are
+    // not the quit's.
+    void countsTheSessionsTheWorkUnderWayDropped_data() {
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<UploadOutcome>("finalUpload");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("sign-out cancelled")
+            << true << UploadOutcome{.kind = UploadOutcome::Kind::cancelled}
+            << QStringLiteral("Final upload stopped by a second quit request: 4 sessions not sent.");
+        QTest::newRow("sign-out failed") << false << UploadOutcome{.kind = UploadOutcome::Kind::nothingToSend}
+                                         << QStringLiteral("Final upload: nothing left to send, 4 sessions not sent.");
+        QTest::newRow("sign-out failed, later sessions sent")
+            << false << UploadOutcome{.kind = UploadOutcome::Kind::sent, .sessionCount = 1}
+            << QStringLiteral("Final upload: 1 session sent, 4 sessions not sent.");
+        QTest::newRow("final upload failed too")
+            << false
+            << UploadOutcome{.kind = UploadOutcome::Kind::failed,
+                             .sessionCount = 1,
+                             .reason = APIFailureReason{APIFailureReason::serverError}}
+            << QStringLiteral("Final upload failed (server error): 5 sessions not sent.");
+    }
+    void countsTheSessionsTheWorkUnderWayDropped() {
+        QFETCH(bool, cutShort);
+        QFETCH(UploadOutcome, finalUpload);
+        QFETCH(QString, line);
+        FlushingDelegate quitting(*configuration);
+        quitting.tracking->droppedAtStop = 7;
+        std::optional<PendingWork::Hold> signingOut(quitting.tracking->pending);
+
+        quitting.delegate.applicationShouldTerminate();
+        if (cutShort)
+            quitting.delegate.applicationShouldTerminate();
+        quitting.tracking->droppedAtStop += 4;
+        signingOut.reset();
+        QTRY_COMPARE(quitting.tracking->flushCalls, 1);
+        // The final upload's own stop drops what it could not send: counted once, by its outcome.
+        quitting.tracking->droppedAtStop += finalUpload.kind == UploadOutcome::Kind::failed ? 1 : 0;
+        quitting.tracking->flushOutcome = finalUpload;
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(line));
+        quitting.flushing.open();
+        QCOMPARE(quitting.replies, 1);
+    }
+
     // Said once, when the quit begins and the flush is still under way: a later launch must then wait for the end.
     void announcesTheQuitAtItsStart() {
         FlushingDelegate quitting(*configuration);
@@ -201,12 +274,17 @@ private slots:
         QCOMPARE(started.count(), 1);
     }
 
+    // Before start-up has set the controller there is nothing to upload: the reply follows at once, once.
     void endsAtOnceBeforeStartUpSetTheController() {
         int replies = 0;
         ManualTimerProvider timers;
         AppDelegate delegate(*configuration, timers, [&replies] { ++replies; });
-        delegate.applicationShouldTerminate();
+        delegate.terminationSignalled(SIGTERM);
         QCOMPARE(replies, 1);
+        delegate.terminationSignalled(SIGTERM);
+        delegate.terminateWithin(2);
+        QCOMPARE(replies, 1);
+        QCOMPARE(timers.validCount(), std::size_t(0));
     }
 
     // The application's own quit request (the session ending, the last window closed) takes the same path and is
@@ -220,6 +298,9 @@ private slots:
         QCOMPARE(quitting.tracking->flushCalls, 1);
         QCOMPARE(quitting.replies, 0);
 
+        // A second one is no user's impatience: it does not cut the quit short.
+        QCoreApplication::sendEvent(qApp, &quit);
+        QCOMPARE(quitting.tracking->cancelRequestsCalls, 0);
         QEvent other(QEvent::ApplicationStateChange);
         QCoreApplication::sendEvent(qApp, &other);
         QTest::ignoreMessage(QtInfoMsg, "Final upload: nothing to send.");

@@ -47,6 +47,8 @@ class TarnwellAppTest : public QObject {
 
     // `loginItemWorks`: whether the login item's registration succeeds in this launch.
     std::unique_ptr<Launch> launch(bool loginItemWorks = true) {
+        // Never a message about the login item, whatever its registration did.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         auto run = std::make_unique<Launch>();
         run->delegate = std::make_unique<AppDelegate>(*configuration_, run->timers, [] {});
         run->app = std::make_unique<TarnwellApp>(TarnwellApp::Dependencies{
@@ -65,7 +67,7 @@ class TarnwellAppTest : public QObject {
             .registerLoginItem =
                 [run = run.get(), loginItemWorks] {
                     ++run->loginItemRegistrations;
-                    return loginItemWorks;
+                    return loginItemWorks ? std::nullopt : std::optional(QStringLiteral("No space left on device"));
                 },
         });
         return run;
@@ -96,8 +98,8 @@ private slots:
         QTest::newRow("signed in with a name") << true << true << ada << true << ada;
         QTest::newRow("token, no name") << true << true << std::optional<QString>() << false
                                         << std::optional<QString>();
-        QTest::newRow("token, empty name") << true << true << std::optional<QString>(QString()) << false
-                                           << std::optional<QString>();
+        QTest::newRow("token, empty name")
+            << true << true << std::optional<QString>(QString()) << false << std::optional<QString>();
         QTest::newRow("name, no token") << false << true << ada << false << ada;
         QTest::newRow("nobody") << false << false << std::optional<QString>() << false << std::optional<QString>();
     }
@@ -122,20 +124,29 @@ private slots:
         QCOMPARE(defaults_->string(userName), userNameAfter);
     }
 
-    // The login item is registered at the first launch; one that failed is tried again at the next launch, until
-    // it works, and then never again.
-    void registersTheLoginItemUntilItWorks() {
-        QCOMPARE(launch(false)->loginItemRegistrations, 1);
-        QCOMPARE(defaults_->boolValue(launchedBefore), std::nullopt);
-        QCOMPARE(launch(false)->loginItemRegistrations, 1);
-        QCOMPARE(defaults_->boolValue(launchedBefore), std::nullopt);
+    // The login item is tried once, at the first launch, and "LaunchedBefore" is set whether it worked or not; a
+    // later launch tries nothing, even when the registration would fail again.
+    void registersTheLoginItemAtTheFirstLaunchOnly_data() {
+        QTest::addColumn<std::optional<bool>>("storedLaunchedBefore");
+        QTest::addColumn<bool>("registrationWorks");
+        QTest::addColumn<int>("attempts");
 
-        QCOMPARE(launch()->loginItemRegistrations, 1);
+        QTest::newRow("first launch, registration fails") << std::optional<bool>() << false << 1;
+        QTest::newRow("first launch, registration works") << std::optional<bool>() << true << 1;
+        QTest::newRow("flag stored false, registration fails") << std::optional(false) << false << 1;
+        QTest::newRow("later launch") << std::optional(true) << false << 0;
+    }
+    void registersTheLoginItemAtTheFirstLaunchOnly() {
+        QFETCH(std::optional<bool>, storedLaunchedBefore);
+        QFETCH(bool, registrationWorks);
+        QFETCH(int, attempts);
+        if (storedLaunchedBefore)
+            defaults_->setBool(launchedBefore, *storedLaunchedBefore);
+
+        QCOMPARE(launch(registrationWorks)->loginItemRegistrations, attempts);
         QCOMPARE(defaults_->boolValue(launchedBefore), std::optional(true));
-        QCOMPARE(launch()->loginItemRegistrations, 0);
-
-        defaults_->setBool(launchedBefore, false);
-        QCOMPARE(launch()->loginItemRegistrations, 1);
+        QCOMPARE(launch(false)->loginItemRegistrations, 0);
+        QCOMPARE(defaults_->boolValue(launchedBefore), std::optional(true));
     }
 
     // An upper-case UUID is stored once; a stored id of any form stays.
@@ -143,10 +154,11 @@ private slots:
         launch();
         const std::optional<QString> made = defaults_->string(deviceId);
         QVERIFY(made);
-        QVERIFY2(QRegularExpression(QStringLiteral("\\A[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z"))
-                     .match(*made)
-                     .hasMatch(),
-                 qPrintable(*made));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("\\A[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z"))
+                .match(*made)
+                .hasMatch(),
+            qPrintable(*made));
         launch();
         QCOMPARE(defaults_->string(deviceId), made);
 

@@ -7,18 +7,29 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
 #include <csignal>
 
 namespace tarnwell {
 
 namespace {
 
+// What the quit's waiting came to: the final upload, and the sessions that the work it waited for dropped unsent.
+struct QuitOutcome {
+    UploadOutcome finalUpload;
+    int droppedByWorkUnderWay = 0;
+};
+
 // Waits for the upload in flight and the sign-out under way, then makes the final upload.
-QCoro::Task<UploadOutcome> finishWorkAndFlush(std::shared_ptr<UserActivityControllerProtocol> userActivityController) {
+QCoro::Task<QuitOutcome> finishWorkAndFlush(std::shared_ptr<UserActivityControllerProtocol> userActivityController) {
+    const int droppedBefore = userActivityController->sessionsDroppedAtStop();
     QCoro::Task<void> settling = userActivityController->pendingWork().settled();
     co_await std::move(settling);
+    // Counted before the final upload, whose own unsent sessions its outcome counts.
+    const int dropped = userActivityController->sessionsDroppedAtStop() - droppedBefore;
     QCoro::Task<UploadOutcome> flushing = userActivityController->stopTrackingAndFlush();
-    co_return co_await std::move(flushing);
+    const UploadOutcome finalUpload = co_await std::move(flushing);
+    co_return QuitOutcome{finalUpload, dropped};
 }
 
 QString sessions(int count) {
@@ -66,47 +77,75 @@ CheckForUpdatesViewModel& AppDelegate::checkForUpdatesViewModel() {
 }
 
 void AppDelegate::applicationShouldTerminate() {
+    if (hasBeenAsked_)
+        cutShort(CutShort::secondRequest);
+    hasBeenAsked_ = true;
+    beginTermination();
+}
+
+void AppDelegate::terminationSignalled(int signalNumber) {
+    if (signalNumber == SIGHUP)
+        beginTermination();
+    else
+        applicationShouldTerminate();
+}
+
+void AppDelegate::terminateWithin(double secondsLeft) {
+    beginTermination();
+    if (hasReplied_ || deadline_)
+        return;
+    boundSeconds_ = boundBefore(secondsLeft);
+    deadline_ = timerProvider_.scheduledTimer(boundSeconds_, false, [this] { cutShort(CutShort::atDeadline); });
+}
+
+double AppDelegate::boundBefore(double secondsLeft) {
+    // A day at most: logind's "infinity" would overflow a timer, and nothing is that patient anyway.
+    const double left = std::clamp(secondsLeft, 0.0, 86400.0);
+    return left - std::min(1.0, left / 4);
+}
+
+void AppDelegate::beginTermination() {
     if (isTerminating_)
         return;
     isTerminating_ = true;
     emit terminationStarted();
     if (!userActivityController_) {
+        hasReplied_ = true;
         replyToTerminate_();
         return;
     }
-    bound_ = timerProvider_.scheduledTimer(finalUploadBoundSeconds, false, [this] { cutShort(CutShort::timedOut); });
     QCoro::connect(finishWorkAndFlush(userActivityController_), this,
-                   [this](const UploadOutcome& outcome) { reply(outcome); });
-}
-
-void AppDelegate::terminationSignalled(int signalNumber) {
-    if (signalNumber != SIGHUP) {
-        if (hasBeenSignalled_ && isTerminating_)
-            cutShort(CutShort::secondRequest);
-        hasBeenSignalled_ = true;
-    }
-    applicationShouldTerminate();
+                   [this](const QuitOutcome& outcome) { reply(outcome.finalUpload, outcome.droppedByWorkUnderWay); });
 }
 
 void AppDelegate::cutShort(CutShort reason) {
-    if (cutShort_ != CutShort::no || !userActivityController_)
+    if (cutShort_ != CutShort::no || hasReplied_ || !userActivityController_)
         return;
     cutShort_ = reason;
     // Stopped, not destroyed: this may run inside the timer's own call, and the cancelled work may reply from here.
-    bound_->invalidate();
+    if (deadline_)
+        deadline_->invalidate();
     userActivityController_->cancelRequests();
 }
 
-void AppDelegate::reply(const UploadOutcome& outcome) {
-    bound_->invalidate();
-    const QString left = sessions(outcome.sessionCount) + QStringLiteral(" not sent");
+void AppDelegate::reply(const UploadOutcome& outcome, int droppedByWorkUnderWay) {
+    hasReplied_ = true;
+    if (deadline_)
+        deadline_->invalidate();
+    const bool isUnsent =
+        outcome.kind == UploadOutcome::Kind::failed || outcome.kind == UploadOutcome::Kind::cancelled ||
+        outcome.kind == UploadOutcome::Kind::skippedInFlight || outcome.kind == UploadOutcome::Kind::encodingFailed;
+    const int unsent = (isUnsent ? outcome.sessionCount : 0) + droppedByWorkUnderWay;
+    const QString left = sessions(unsent) + QStringLiteral(" not sent");
     QString line;
     switch (outcome.kind) {
     case UploadOutcome::Kind::sent:
-        line = QStringLiteral("Final upload: %1 sent.").arg(sessions(outcome.sessionCount));
+        line = unsent ? QStringLiteral("Final upload: %1 sent, %2.").arg(sessions(outcome.sessionCount), left)
+                      : QStringLiteral("Final upload: %1 sent.").arg(sessions(outcome.sessionCount));
         break;
     case UploadOutcome::Kind::nothingToSend:
-        line = QStringLiteral("Final upload: nothing to send.");
+        line = unsent ? QStringLiteral("Final upload: nothing left to send, %1.").arg(left)
+                      : QStringLiteral("Final upload: nothing to send.");
         break;
     case UploadOutcome::Kind::failed:
         line = QStringLiteral("Final upload failed (%1): %2.").arg(failureText(outcome.reason), left);
@@ -120,12 +159,11 @@ void AppDelegate::reply(const UploadOutcome& outcome) {
         break;
     }
     // Cancelled requests fail like lost connections: say why they were cancelled.
-    const bool isUnsent = outcome.kind == UploadOutcome::Kind::failed ||
-                          outcome.kind == UploadOutcome::Kind::cancelled ||
-                          outcome.kind == UploadOutcome::Kind::skippedInFlight;
-    if (isUnsent && cutShort_ == CutShort::timedOut)
-        line = QStringLiteral("Final upload timed out after %1 s: %2.").arg(finalUploadBoundSeconds).arg(left);
-    else if (isUnsent && cutShort_ == CutShort::secondRequest)
+    const bool isCancelled = isUnsent && outcome.kind != UploadOutcome::Kind::encodingFailed;
+    if (isCancelled && cutShort_ == CutShort::atDeadline)
+        line = QStringLiteral("Final upload cut short after %1 s by the desktop's deadline: %2.")
+                   .arg(QString::number(boundSeconds_), left);
+    else if (isCancelled && cutShort_ == CutShort::secondRequest)
         line = QStringLiteral("Final upload stopped by a second quit request: %1.").arg(left);
     qInfo("%s", qPrintable(line));
     replyToTerminate_();
@@ -134,7 +172,8 @@ void AppDelegate::reply(const UploadOutcome& outcome) {
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
         return QObject::eventFilter(watched, event);
-    applicationShouldTerminate();
+    // The desktop's own request (the session ending, the last window closed) starts the quit, never cuts it short.
+    beginTermination();
     return true;
 }
 

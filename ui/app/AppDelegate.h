@@ -17,25 +17,22 @@ class TimerProviderProtocol;
 class UserActivityControllerProtocol;
 
 // Holds the end of the program back until tracking has made its final upload, and owns the updater with the model of
-// the update command. Every way the program is asked to end comes to applicationShouldTerminate(): the quit items,
-// the termination signals, logind announcing a shutdown and the application's own quit requests (the desktop session
-// ending, the last window closed, QCoreApplication::quit()), which it takes as the application's event filter. Main
-// thread only.
+// the update command. Every way the program is asked to end comes here: the Quit command, the termination signals,
+// logind announcing a shutdown and the application's own quit requests (the desktop session ending, the last window
+// closed, QCoreApplication::quit()), which it takes as the application's event filter. Main thread only.
 //
 // The quit first lets an upload in flight and a sign-out under way finish, then makes the final upload of what is
-// left, all within finalUploadBoundSeconds of the request; then, or at a second SIGTERM or SIGINT, every request is
-// cancelled, the work still running ends at once with its failure, and the program ends. One line on standard error
-// says what the final upload did.
+// left; each request ends within its own time limit, so the quit does too. Where the desktop sets a deadline of its
+// own (logind waits for the program before a shutdown or a sleep, at most its inhibitor delay), the quit gives up
+// shortly before it; it also gives up at a second request from the user (the Quit command again, a second SIGTERM or
+// SIGINT). Giving up cancels every request: the work still running ends at once with its failure, and the program
+// ends. One line on standard error says what the final upload did, counting the sessions left unsent.
 class AppDelegate final : public QObject {
     Q_OBJECT
 
 public:
-    // From the quit request to the cancelling of whatever the final upload still waits for: below logind's default
-    // delay for shutdown inhibitors (5 s), so that a shutdown waits for the whole quit.
-    static constexpr double finalUploadBoundSeconds = 4;
-
     // `replyToTerminate` ends the program once the flush is over: the event loop's exit with 0 in the application.
-    // `configuration` and `timerProvider` (which times the bound) must outlive the delegate.
+    // `configuration` and `timerProvider` (which times a deadline) must outlive the delegate.
     AppDelegate(const Configuration& configuration, TimerProviderProtocol& timerProvider,
                 std::function<void()> replyToTerminate, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -48,14 +45,17 @@ public:
     // Made at the first call over that updater, and kept.
     CheckForUpdatesViewModel& checkForUpdatesViewModel();
 
-    // Lets the work under way finish, makes the final upload, then replies. The end is never cancelled, only delayed,
-    // at most by the bound; a request while one is under way does nothing, so a second quit item or the desktop's own
-    // request cannot end the program before the first one's upload is done.
+    // The Quit command: lets the work under way finish, makes the final upload, then replies. The end is never
+    // cancelled, only delayed. Asked again while the quit runs, it gives up waiting and ends the program at once.
     void applicationShouldTerminate();
-    // A termination signal: SIGHUP (the terminal closed, the session's scope stopped) asks to quit; SIGTERM and SIGINT
-    // ask too, and the second of them during the quit ends it at once, as a user pressing Ctrl+C twice expects. A
-    // SIGHUP never cuts the quit short: the session's scope sends it right after its SIGTERM.
+    // A termination signal: SIGTERM and SIGINT ask as the Quit command does, so the second request during the quit
+    // ends it at once, as a user pressing Ctrl+C twice expects. SIGHUP (the terminal closed, the session's scope
+    // stopped) asks to quit but never cuts the quit short: the session's scope sends it right after its SIGTERM.
     void terminationSignalled(int signalNumber);
+    // The desktop acts in `secondsLeft` (logind's delay before a shutdown, or before a sleep that comes during the
+    // quit): starts the quit when it has not begun, and gives it up in time for the program to end before then. The
+    // first deadline holds.
+    void terminateWithin(double secondsLeft);
     bool isTerminating() const { return isTerminating_; }
 
 signals:
@@ -66,11 +66,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class CutShort { no, timedOut, secondRequest };
+    enum class CutShort { no, atDeadline, secondRequest };
 
+    // How long the quit may wait when the desktop acts in `secondsLeft`: a quarter of it, at most a second, is kept
+    // for the cancelled work to end and the program to exit.
+    static double boundBefore(double secondsLeft);
+
+    // Starts the quit unless it has begun.
+    void beginTermination();
     // Cancels every request the quit waits for; the quit then ends within a turn or two of the main thread.
     void cutShort(CutShort reason);
-    void reply(const UploadOutcome& outcome);
+    // `droppedByWorkUnderWay`: the sessions that the work the quit waited for threw away unsent.
+    void reply(const UploadOutcome& outcome, int droppedByWorkUnderWay);
 
     const Configuration& configuration_;
     TimerProviderProtocol& timerProvider_;
@@ -79,11 +86,14 @@ private:
     std::unique_ptr<StandardUpdaterController> updaterController_;
     std::unique_ptr<CheckForUpdatesViewModel> checkForUpdatesViewModel_;
     bool isTerminating_ = false;
-    // A SIGTERM or SIGINT came before: the next one cuts the quit short.
-    bool hasBeenSignalled_ = false;
+    bool hasReplied_ = false;
+    // The user asked to quit before (the Quit command, SIGTERM, SIGINT): the next request cuts the quit short.
+    bool hasBeenAsked_ = false;
     CutShort cutShort_ = CutShort::no;
-    // Fires at the bound while the quit runs; kept until the delegate goes, since the quit may end inside its call.
-    std::unique_ptr<TimerProtocol> bound_;
+    // How long the quit may wait under the desktop's deadline, once one is set.
+    double boundSeconds_ = 0;
+    // Fires at that bound; kept until the delegate goes, since the quit may end inside its call.
+    std::unique_ptr<TimerProtocol> deadline_;
 };
 
 } // namespace tarnwell

@@ -27,14 +27,18 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
     FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
     defaults_ = std::make_unique<UserDefaults>();
     account_ = std::make_unique<AccountState>(*defaults_);
-    // The start-up reads the tokens, which the Secret Service gives off the main thread: the event loop turns while
-    // they come, and a keyring that does not answer delays the start by the keychain's short time-out at most.
-    keychainHelper_ = std::make_shared<KeychainHelper>(configuration_);
-    QCoro::waitFor(keychainHelper_->load());
     platform_ = std::make_unique<LinuxTrackingPlatform>(currentDesktopSession(), NotificationCenter::workspace(),
                                                         QDBusConnection::sessionBus(), QDBusConnection::systemBus());
-    appDelegate_ =
-        std::make_unique<AppDelegate>(configuration_, platform_->timerProvider(), [] { QCoreApplication::exit(0); });
+    appDelegate_ = std::make_unique<AppDelegate>(configuration_, platform_->timerProvider(), [this] {
+        // While the start-up runs, the event loop has not begun, and an exit now would be lost (or would end the
+        // keychain's wait, which turns a loop of its own): the start-up stops instead, and main returns 0.
+        if (isStarted_)
+            QCoreApplication::exit(0);
+        else
+            hasEndedDuringStartUp_ = true;
+    });
+    // The quit path is in place before the start-up waits for the keychain, so that a termination signal or a desktop
+    // quit in that wait ends the program through it, and a launch asking for the window is kept until there is one.
     QCoreApplication::instance()->installEventFilter(appDelegate_.get());
     // A launch during the final upload waits for this process to end and runs in its place.
     QObject::connect(appDelegate_.get(), &AppDelegate::terminationStarted, &instance, &SingleInstance::quitStarted);
@@ -43,8 +47,25 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
         QObject::connect(quitSignals_.get(), &QuitSignals::quitRequested, appDelegate_.get(),
                          &AppDelegate::terminationSignalled);
     shutdownMonitor_ = std::make_unique<LogindShutdownMonitor>(QDBusConnection::systemBus());
+    QObject::connect(appDelegate_.get(), &AppDelegate::terminationStarted, shutdownMonitor_.get(),
+                     &LogindShutdownMonitor::quitStarted);
     QObject::connect(shutdownMonitor_.get(), &LogindShutdownMonitor::shutdownStarting, appDelegate_.get(),
-                     &AppDelegate::applicationShouldTerminate);
+                     &AppDelegate::terminateWithin);
+    QObject::connect(shutdownMonitor_.get(), &LogindShutdownMonitor::sleepStartingDuringQuit, appDelegate_.get(),
+                     &AppDelegate::terminateWithin);
+    activationConnection_ = QObject::connect(&instance, &SingleInstance::activationRequested, &instance, [this] {
+        if (scene_)
+            scene_->showWindow();
+        else
+            isActivationPending_ = true;
+    });
+
+    // The start-up reads the tokens, which the Secret Service gives off the main thread: the event loop turns while
+    // they come, and a keyring that does not answer delays the start by the keychain's short time-out at most.
+    keychainHelper_ = std::make_shared<KeychainHelper>(configuration_);
+    QCoro::waitFor(keychainHelper_->load());
+    if (hasEndedDuringStartUp_)
+        return;
 
     tarnwell_ = std::make_unique<TarnwellApp>(TarnwellApp::Dependencies{
         .appDelegate = *appDelegate_,
@@ -74,18 +95,19 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
         .accessibilitySwitch = *accessibilitySwitch_,
         .sessionBus = QDBusConnection::sessionBus(),
     });
-    QObject::connect(&instance, &SingleInstance::activationRequested, scene_.get(), &MenuBarExtra::showWindow);
+    if (isActivationPending_)
+        scene_->showWindow();
+    isStarted_ = true;
 }
 
-CompositionRoot::~CompositionRoot() = default;
+CompositionRoot::~CompositionRoot() {
+    QObject::disconnect(activationConnection_);
+}
 
-bool CompositionRoot::registerLoginItem() {
-    const std::optional<QString> failure = AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
-                                                          QCoreApplication::applicationFilePath())
-                                               .install();
-    if (failure)
-        qWarning("The application was not added to the session's autostart: %s", qPrintable(*failure));
-    return !failure;
+std::optional<QString> CompositionRoot::registerLoginItem() {
+    return AutostartEntry(QLatin1String(applicationId), QStringLiteral("Tarnwell"),
+                          QCoreApplication::applicationFilePath())
+        .install();
 }
 
 } // namespace tarnwell

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QMetaObject>
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace tarnwell {
 
@@ -30,12 +34,17 @@ public:
     explicit CompositionRoot(SingleInstance& instance);
     ~CompositionRoot();
 
+    // The program was asked to end while the start-up waited for the keychain (a termination signal, the desktop's
+    // quit): the start-up stopped there, and the caller ends with 0 instead of running the event loop.
+    bool hasEndedDuringStartUp() const { return hasEndedDuringStartUp_; }
+
     CompositionRoot(const CompositionRoot&) = delete;
     CompositionRoot& operator=(const CompositionRoot&) = delete;
 
 private:
-    // Signs the program up to start when the user logs in; whether that worked.
-    static bool registerLoginItem();
+    // Signs the program up to start when the user logs in; the reason when it could not. The entry is written in one
+    // step, so after a failure it is missing or as it was, never empty or cut off.
+    static std::optional<QString> registerLoginItem();
 
     const Configuration& configuration_;
     std::unique_ptr<UserDefaults> defaults_;
@@ -52,6 +61,13 @@ private:
     std::unique_ptr<TarnwellApp> tarnwell_;
     std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
     std::unique_ptr<MenuBarExtra> scene_;
+    // Hears the later launches from the start on; dropped with the root, which the instance outlives.
+    QMetaObject::Connection activationConnection_;
+    // A later launch asked for the window before the scene was made: it shows once there is one.
+    bool isActivationPending_ = false;
+    // The start-up has finished: the event loop is about to run.
+    bool isStarted_ = false;
+    bool hasEndedDuringStartUp_ = false;
 };
 
 } // namespace tarnwell

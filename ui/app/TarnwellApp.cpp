@@ -43,9 +43,11 @@ void TarnwellApp::reconcileLoginState(AuthControllerProtocol& authController, Ac
 }
 
 void TarnwellApp::registerLoginItemAtFirstLaunch(UserDefaults& defaults,
-                                                 const std::function<bool()>& registerLoginItem) {
-    if (defaults.boolValue(launchedBeforeKey).value_or(false) || !registerLoginItem())
+                                                 const std::function<std::optional<QString>()>& registerLoginItem) {
+    if (defaults.boolValue(launchedBeforeKey).value_or(false))
         return;
+    // Dropped: a user who removed the entry, or a folder it cannot be written to, is not asked about it again.
+    (void)registerLoginItem();
     defaults.setBool(launchedBeforeKey, true);
 }
 

@@ -31,8 +31,8 @@ public:
         // Builds the coordinator with everything it drives.
         std::function<std::shared_ptr<UserActivityControllerProtocol>(std::shared_ptr<AuthController>)>
             makeUserActivityController;
-        // Makes the application start when the user logs in; whether that worked.
-        std::function<bool()> registerLoginItem;
+        // Makes the application start when the user logs in; the reason when that failed.
+        std::function<std::optional<QString>()> registerLoginItem;
     };
 
     // Runs the start-up: tracking has started when a token was at hand.
@@ -46,9 +46,10 @@ public:
 private:
     // A user marked as signed in without a name is signed out: the window could not say who is signed in.
     static void reconcileLoginState(AuthControllerProtocol& authController, AccountState& account);
-    // The login item is registered at the first launch; a launch whose registration failed leaves the next launch
-    // to try again, so that a failure (a full disk) does not leave the application out of the session for good.
-    static void registerLoginItemAtFirstLaunch(UserDefaults& defaults, const std::function<bool()>& registerLoginItem);
+    // The login item is registered at the first launch only: the flag is set whether the registration worked or not,
+    // so it is never tried again, and a failure is dropped without a message.
+    static void registerLoginItemAtFirstLaunch(UserDefaults& defaults,
+                                               const std::function<std::optional<QString>()>& registerLoginItem);
     // A random id of this installation, kept once stored.
     static void ensureDeviceId(UserDefaults& defaults);
 

@@ -46,5 +46,7 @@ int main(int argc, char* argv[]) {
         return 0;
 
     const CompositionRoot root(*instance);
+    if (root.hasEndedDuringStartUp())
+        return 0;
     return application.exec();
 }
