@@ -56,7 +56,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                                  contentHeight + topPadding + bottomPadding)
-        font: ThemeFont.inter(12, Font.Normal)
+        // What the user types is drawn in the desktop's own font, as in the desktop's other text fields.
+        font: ThemeFont.system(12)
         color: Color.primary
         selectByMouse: true
         Accessible.name: row.placeholderText
