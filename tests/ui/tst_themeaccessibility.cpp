@@ -7,8 +7,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tarnwell_ThemePlugin)
 
 using namespace tarnwell;
 
@@ -34,6 +37,34 @@ Window {
     }
 }
 )";
+
+// A warning as the main page shows one when a browser refuses web tracking's query; hidden until the test shows it.
+const QByteArray warning = R"(
+import QtQuick
+import Tarnwell.Theme
+
+Window {
+    width: 300; height: 200; visible: true
+
+    WarningBanner {
+        objectName: "banner"; width: 280; visible: false
+        title: "Web tracking paused for Firefox"
+        message: "Turn on the desktop's accessibility."
+        actions: [ WarningBannerAction { label: "Open Settings" } ]
+    }
+}
+)";
+
+// The names of the interface's objects below it, depth first.
+QStringList namesBelow(QAccessibleInterface* parent) {
+    QStringList names;
+    for (int index = 0; index < parent->childCount(); ++index) {
+        QAccessibleInterface* child = parent->child(index);
+        names.append(child->text(QAccessible::Name));
+        names.append(namesBelow(child));
+    }
+    return names;
+}
 
 // What reached the platform's bridge: each event's type, source and the texts it carries.
 struct Delivered {
@@ -76,25 +107,27 @@ bool isMask(const QString& text) {
 
 } // namespace
 
-// A masked text input as the accessibility layer publishes it, in the program's process: what a screen reader would
-// read of it, and every event that goes on to the platform's bridge while the user types and the program empties the
-// field.
-class TestMaskedTextAccessibility : public QObject {
+// The theme's controls as assistive technologies meet them, in the program's process: what a screen reader would read
+// of a masked text input, every event that goes on to the platform's bridge while the user types into it and the
+// program empties it, and a warning banner that appears.
+class TestThemeAccessibility : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void publishesOnePasswordObjectWithTheMaskAsItsText();
     void eventsOfTheFieldCarryOnlyTheMask();
+    void warningBannerIsAnAlertThatReadsItsTexts();
 
 private:
     QQmlEngine engine_;
     std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<QQuickWindow> warningWindow_;
     QQuickItem* email_ = nullptr;
     QQuickItem* password_ = nullptr;
 };
 
-void TestMaskedTextAccessibility::initTestCase() {
+void TestThemeAccessibility::initTestCase() {
     // Stands in for the platform's bridge, which takes the events the program's handler passes on.
     QAccessible::installUpdateHandler(&deliver);
     installMaskedTextAccessibility();
@@ -104,6 +137,7 @@ void TestMaskedTextAccessibility::initTestCase() {
         QSKIP("the session has no accessibility bus: at-spi2-core is not installed (scripts/bootstrap installs it)");
     if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000))
         QSKIP("no accessibility bridge turned active: run the test on a display with an accessibility bus");
+    engine_.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine_);
     component.setData(fields, QUrl());
     window_.reset(qobject_cast<QQuickWindow*>(component.create()));
@@ -114,7 +148,7 @@ void TestMaskedTextAccessibility::initTestCase() {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
-void TestMaskedTextAccessibility::publishesOnePasswordObjectWithTheMaskAsItsText() {
+void TestThemeAccessibility::publishesOnePasswordObjectWithTheMaskAsItsText() {
     password_->forceActiveFocus();
     type(window_.get(), "QJXZ");
     QCOMPARE(password_->property("text").toString(), QStringLiteral("QJXZ"));
@@ -138,7 +172,7 @@ void TestMaskedTextAccessibility::publishesOnePasswordObjectWithTheMaskAsItsText
     QVERIFY(!email->state().passwordEdit);
 }
 
-void TestMaskedTextAccessibility::eventsOfTheFieldCarryOnlyTheMask() {
+void TestThemeAccessibility::eventsOfTheFieldCarryOnlyTheMask() {
     password_->forceActiveFocus();
     password_->setProperty("text", QString());
     delivered.clear();
@@ -159,5 +193,31 @@ void TestMaskedTextAccessibility::eventsOfTheFieldCarryOnlyTheMask() {
     QVERIFY(textEvents > 0);
 }
 
-QTEST_MAIN(TestMaskedTextAccessibility)
-#include "tst_maskedtextaccessibility.moc"
+// A banner appears away from the focus: a screen reader presents an alert as it shows, by its title, and reads the
+// title and the message inside it, not only its action.
+void TestThemeAccessibility::warningBannerIsAnAlertThatReadsItsTexts() {
+    QQmlComponent component(&engine_);
+    component.setData(warning, QUrl());
+    warningWindow_.reset(qobject_cast<QQuickWindow*>(component.create()));
+    QVERIFY2(warningWindow_, qPrintable(component.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(warningWindow_.get()));
+    auto* banner = warningWindow_->findChild<QQuickItem*>(QStringLiteral("banner"));
+    QVERIFY(banner);
+    delivered.clear();
+    banner->setVisible(true);
+
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(banner);
+    QVERIFY(alert);
+    QCOMPARE(alert->role(), QAccessible::AlertMessage);
+    QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Web tracking paused for Firefox"));
+    const QStringList inside = namesBelow(alert);
+    QVERIFY2(inside.contains(QStringLiteral("Web tracking paused for Firefox")), qPrintable(inside.join(u'|')));
+    QVERIFY2(inside.contains(QStringLiteral("Turn on the desktop's accessibility.")), qPrintable(inside.join(u'|')));
+    QVERIFY2(inside.contains(QStringLiteral("Open Settings")), qPrintable(inside.join(u'|')));
+    QVERIFY(std::ranges::any_of(delivered, [banner](const Delivered& event) {
+        return event.type == QAccessible::ObjectShow && event.source == banner;
+    }));
+}
+
+QTEST_MAIN(TestThemeAccessibility)
+#include "tst_themeaccessibility.moc"
