@@ -93,7 +93,10 @@ QString DesktopUser::signIn(const QString& email, const QString& password) {
     if (!QTest::qWaitFor([&] { return accessibility_.text(*emailField) == email; }, patience))
         return QStringLiteral("the e-mail field does not hold what was typed");
 
-    const std::optional<AccessibleTree::Item> passwordField = waitForItemNamed(QStringLiteral("Password"));
+    // The screen's one field of the password kind.
+    const std::optional<AccessibleTree::Item> passwordField = waitForItem([this](const AccessibleTree::Item& item) {
+        return accessibility_.role(item) == AccessibleTree::passwordTextRole;
+    });
     if (!passwordField)
         return QStringLiteral("the sign-in screen's password field did not appear");
     if (QString failure = fillIn(*passwordField, password); !failure.isEmpty())

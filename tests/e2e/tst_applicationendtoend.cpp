@@ -278,12 +278,10 @@ void ApplicationEndToEndTest::signInScreenTakesTypingAtOnceAndSpeaksWhatItShows(
 void ApplicationEndToEndTest::passwordFieldShowsAssistiveTechnologiesOnlyItsMask() {
     if (!isWindowOpen_)
         QSKIP("needs the sign-in screen opened by the previous step");
-    const std::optional<AccessibleTree::Item> password = user_->waitForItemNamed(QStringLiteral("Password"));
-    QVERIFY2(password, "no field is named as it shows itself: Password");
-    QCOMPARE(accessibility_->role(*password), AccessibleTree::passwordTextRole);
-    QVERIFY(!accessibility_->find(DesktopUser::applicationName, [&](const AccessibleTree::Item& item) {
-        return item.path != password->path && accessibility_->role(item) == AccessibleTree::passwordTextRole;
-    }));
+    const std::optional<AccessibleTree::Item> password = user_->waitForItem([this](const AccessibleTree::Item& item) {
+        return accessibility_->role(item) == AccessibleTree::passwordTextRole;
+    });
+    QVERIFY2(password, "the sign-in screen has no password field");
     QVERIFY(user_->clickItem(*password));
     QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*password, AccessibleTree::State::focused), patience);
     QVERIFY(DesktopUser::typeText(wrongPassword));
@@ -293,6 +291,10 @@ void ApplicationEndToEndTest::passwordFieldShowsAssistiveTechnologiesOnlyItsMask
     QVERIFY(logIn);
     QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*logIn, AccessibleTree::State::enabled), patience);
     QCOMPARE(accessibility_->text(*password), QString(wrongPassword.size(), maskCharacter));
+    QCOMPARE(password->name, QStringLiteral("Password"));
+    QVERIFY(!accessibility_->find(DesktopUser::applicationName, [&](const AccessibleTree::Item& item) {
+        return item.path != password->path && accessibility_->role(item) == AccessibleTree::passwordTextRole;
+    }));
 }
 
 // Tab moves through the controls in the order they show, from the password field round to it again; a screen reader
@@ -407,8 +409,6 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
 // typed into the password field, neither an event nor a reply to a screen reader's question, and every object that
 // sent a focus, caret or text event was one a screen reader finds in the tree.
 void ApplicationEndToEndTest::accessibilityBusNeverCarriedThePassword() {
-    if (!isSignedIn_)
-        QSKIP("needs the sign-in of the previous step");
     const QByteArray capture = events_->busCapture();
     const QList<AccessibilityEventLog::Event> events = events_->events();
     // The later steps need no screen reader, and the browser's events would each be asked about.
@@ -434,6 +434,7 @@ void ApplicationEndToEndTest::accessibilityBusNeverCarriedThePassword() {
     }
     // The password field's typing was heard: as mask characters.
     QVERIFY(passwordEvents > 0);
+    QVERIFY(isSignedIn_);
 }
 
 void ApplicationEndToEndTest::uploadsTheFrontmostApplicationsWithTheUnlistedOneMasked() {
