@@ -26,13 +26,20 @@ QString masked(const QString& text, QChar mask) {
     return QString(text.size(), mask);
 }
 
-// The event as it may reach the bus: a text change of a masked input with the mask in place of what was typed, any
-// other event of a masked input that would carry its text dropped, every other event as it is.
+// The event as it may reach the bus: none from a text input that is in no tree, a text change of a masked input with
+// the mask in place of what was typed, any other event of a masked input that would carry its text dropped, every
+// other event as it is.
 void filter(QAccessibleEvent* event) {
     QObject* source = event->object();
-    if (!TextInputAccessible::isMaskedInput(source))
+    if (!TextInputAccessible::isTextInput(source))
         return passOn(event);
     QAccessibleInterface* face = event->accessibleInterface();
+    // A field that has left the tree (its screen is being taken down) has nothing to tell: a screen reader could
+    // place it nowhere.
+    if (!face || !face->parent())
+        return;
+    if (!TextInputAccessible::isMaskedInput(source))
+        return passOn(event);
     const QChar mask = TextInputAccessible::maskCharacter(source);
     switch (event->type()) {
     case QAccessible::TextInserted: {
