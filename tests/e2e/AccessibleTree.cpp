@@ -83,6 +83,13 @@ QString AccessibleTree::text(const Item& item) const {
     return reply.arguments().constFirst().toString();
 }
 
+int AccessibleTree::indexInParent(const Item& item) const {
+    const QDBusMessage reply = call(item.service, item.path, accessibleInterface, QStringLiteral("GetIndexInParent"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    return reply.arguments().constFirst().toInt();
+}
+
 QDBusMessage AccessibleTree::call(const QString& service, const QString& path, const QString& interface,
                                   const QString& method, const QVariantList& arguments) const {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);

@@ -24,8 +24,9 @@ public:
         showing = 25,
     };
 
-    // AT-SPI's role (AtspiRole) of a password field.
+    // AT-SPI's roles (AtspiRole) of a password field and of an alert.
     static constexpr unsigned passwordTextRole = 40;
+    static constexpr unsigned alertRole = 2;
 
     // One accessible object, as it was when found.
     struct Item {
@@ -56,13 +57,16 @@ public:
     unsigned role(const Item& item) const;
     // The object's text (its org.a11y.atspi.Text); empty when it has none or is gone.
     QString text(const Item& item) const;
+    // Where the object is in its parent's list of children; -1 when it is in none (or is gone).
+    int indexInParent(const Item& item) const;
+    // The object at the path of the program's unique name, as it is now.
+    Item item(const QString& service, const QString& path) const;
 
 private:
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {}) const;
     QString property(const QString& service, const QString& path, const char* name) const;
     QList<std::pair<QString, QString>> children(const QString& service, const QString& path) const;
-    Item item(const QString& service, const QString& path) const;
     std::optional<Item> findBelow(const Item& parent, const std::function<bool(const Item&)>& matches, int depth) const;
 
     QDBusConnection connection_;

@@ -93,9 +93,10 @@ QString DesktopUser::signIn(const QString& email, const QString& password) {
     if (!QTest::qWaitFor([&] { return accessibility_.text(*emailField) == email; }, patience))
         return QStringLiteral("the e-mail field does not hold what was typed");
 
-    // Qt never publishes the accessible name of a password field; its description is the field's placeholder.
-    const std::optional<AccessibleTree::Item> passwordField =
-        waitForItem([](const AccessibleTree::Item& item) { return item.description == QLatin1String("Password"); });
+    // The screen's one field of the password kind.
+    const std::optional<AccessibleTree::Item> passwordField = waitForItem([this](const AccessibleTree::Item& item) {
+        return accessibility_.role(item) == AccessibleTree::passwordTextRole;
+    });
     if (!passwordField)
         return QStringLiteral("the sign-in screen's password field did not appear");
     if (QString failure = fillIn(*passwordField, password); !failure.isEmpty())

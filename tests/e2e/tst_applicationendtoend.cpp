@@ -1,3 +1,4 @@
+#include "tests/e2e/AccessibilityEventLog.h"
 #include "tests/e2e/AccessibleTree.h"
 #include "tests/e2e/ChromiumBrowser.h"
 #include "tests/e2e/DesktopUser.h"
@@ -54,6 +55,29 @@ const QString spotifyIdentifier = QStringLiteral("com.spotify.client");
 const QString unlistedIdentifier = QStringLiteral("unlisted.app");
 const QString demoEmail = QString::fromLatin1(FakeServiceProcess::demoEmail);
 const QString demoPassword = QString::fromLatin1(FakeServiceProcess::demoPassword);
+// A wrong password made of letters that nothing else on the screen or the bus carries, one at a time or together.
+const QString wrongPassword = QStringLiteral("QJXZVKQJ");
+const QChar maskCharacter(0x2022);
+
+bool isMask(const QString& text) {
+    return std::ranges::all_of(text, [](QChar character) { return character == maskCharacter; });
+}
+
+// The pieces of the password that would show it on the bus: for the wrong password each of its letters as a string
+// of its own (one typed key's text change) and each pair; for the demo password every piece of four that the e-mail
+// address, typed in clear, does not hold as well.
+QList<QByteArray> piecesOfThePasswords() {
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < wrongPassword.size(); ++at) {
+        pieces.append("\"" + wrongPassword.mid(at, 1).toUtf8() + "\"");
+        if (at + 1 < wrongPassword.size())
+            pieces.append(wrongPassword.mid(at, 2).toUtf8());
+    }
+    for (qsizetype at = 0; at + 4 <= demoPassword.size(); ++at)
+        if (!demoEmail.contains(demoPassword.mid(at, 4)))
+            pieces.append(demoPassword.mid(at, 4).toUtf8());
+    return pieces;
+}
 
 QString text(const nlohmann::json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
@@ -121,7 +145,10 @@ private slots:
 
     void signInScreenTakesTypingAtOnceAndSpeaksWhatItShows();
     void passwordFieldShowsAssistiveTechnologiesOnlyItsMask();
+    void tabVisitsEachControlInOrderUnderTheNameItShows();
+    void failedSignInIsAnnouncedAndClearsThePassword();
     void clickOnTheTrayIconOpensTheWindowWhereTheUserSignsIn();
+    void accessibilityBusNeverCarriedThePassword();
     void uploadsTheFrontmostApplicationsWithTheUnlistedOneMasked();
     void switchToTheBrowserUploadsTheDomainOfItsPage();
     void secondLaunchShowsTheRunningWindowAndEnds();
@@ -159,6 +186,8 @@ private:
     std::unique_ptr<InstalledApplication> installed_;
     X11Desktop desktop_;
     std::unique_ptr<AccessibleTree> accessibility_;
+    // Every accessibility event of the session, from before the program starts.
+    std::unique_ptr<AccessibilityEventLog> events_;
     std::unique_ptr<DesktopUser> user_;
     QProcess trayer_;
     QProcess application_;
@@ -182,6 +211,8 @@ void ApplicationEndToEndTest::initTestCase() {
     if (!accessibility_->isConnected())
         QSKIP("the session has no accessibility bus: at-spi2-core is not installed (scripts/bootstrap installs it)");
     user_ = std::make_unique<DesktopUser>(*accessibility_);
+    events_ = std::make_unique<AccessibilityEventLog>(*accessibility_);
+    QVERIFY2(events_->error().isEmpty(), qPrintable(events_->error()));
 
     service_ = std::make_unique<FakeServiceProcess>();
     QVERIFY(service_->isRunning());
@@ -248,35 +279,94 @@ void ApplicationEndToEndTest::signInScreenTakesTypingAtOnceAndSpeaksWhatItShows(
         QVERIFY2(!accessibility_->findNamed(DesktopUser::applicationName, QString::fromUtf8(identifier)), identifier);
 }
 
-// Any client of the session may read the accessibility bus: what is typed into the password field never reaches it,
-// only the field's role and its mask characters. A failed sign-in's message is spoken as it reads.
+// A screen reader meets one password object, in the tree, named as it shows itself, with the mask as its text.
 void ApplicationEndToEndTest::passwordFieldShowsAssistiveTechnologiesOnlyItsMask() {
     if (!isWindowOpen_)
         QSKIP("needs the sign-in screen opened by the previous step");
-    const std::optional<AccessibleTree::Item> password = user_->waitForItem(
-        [](const AccessibleTree::Item& item) { return item.description == QLatin1String("Password"); });
-    QVERIFY(password);
-    QCOMPARE(accessibility_->role(*password), AccessibleTree::passwordTextRole);
+    const std::optional<AccessibleTree::Item> password = user_->waitForItem([this](const AccessibleTree::Item& item) {
+        return accessibility_->role(item) == AccessibleTree::passwordTextRole;
+    });
+    QVERIFY2(password, "the sign-in screen has no password field");
     QVERIFY(user_->clickItem(*password));
     QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*password, AccessibleTree::State::focused), patience);
-    const QString secret = QStringLiteral("wrong-sesame-42");
-    QVERIFY(DesktopUser::typeText(secret));
+    QVERIFY(DesktopUser::typeText(wrongPassword));
 
     // Log In is enabled once the password has arrived in full.
     const std::optional<AccessibleTree::Item> logIn = user_->waitForItemNamed(QStringLiteral("Log In"));
     QVERIFY(logIn);
     QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*logIn, AccessibleTree::State::enabled), patience);
-    const QString exposed = accessibility_->text(*password);
-    QVERIFY2(std::ranges::all_of(exposed, [](QChar character) { return character == QChar(0x2022); }),
-             qPrintable(QStringLiteral("the password field exposes \"%1\"").arg(exposed)));
+    QCOMPARE(accessibility_->text(*password), QString(wrongPassword.size(), maskCharacter));
+    QCOMPARE(password->name, QStringLiteral("Password"));
     QVERIFY(!accessibility_->find(DesktopUser::applicationName, [&](const AccessibleTree::Item& item) {
-        return item.name.contains(secret) || item.description.contains(secret);
+        return item.path != password->path && accessibility_->role(item) == AccessibleTree::passwordTextRole;
     }));
+}
 
-    QVERIFY(user_->clickItem(*logIn));
-    QVERIFY2(user_->waitForItemNamed(QStringLiteral("Invalid login details")),
-             "the failure message is not spoken as it reads");
+// Tab moves through the controls in the order they show, from the password field round to it again; a screen reader
+// hears of each once, from an object in the tree, by the name it shows.
+void ApplicationEndToEndTest::tabVisitsEachControlInOrderUnderTheNameItShows() {
+    if (!isWindowOpen_)
+        QSKIP("needs the sign-in screen opened by the previous step");
+    const QStringList order = {QStringLiteral("Log In"),
+                               QStringLiteral("Forgot your password?"),
+                               QStringLiteral("No account? Sign up here"),
+                               QStringLiteral("Minimize"),
+                               QStringLiteral("Quit"),
+                               QStringLiteral("Email"),
+                               QStringLiteral("Password")};
+    const auto focusEventsSince = [this](qsizetype mark) {
+        QList<AccessibilityEventLog::Event> found;
+        for (const AccessibilityEventLog::Event& event : events_->since(mark))
+            if (event.member == QLatin1String("Focus"))
+                found.append(event);
+        return found;
+    };
+    // The focus events of the previous steps have arrived: the last one is the password field's.
+    QTRY_VERIFY_WITH_TIMEOUT(!focusEventsSince(0).isEmpty() &&
+                                 focusEventsSince(0).last().source.name == QLatin1String("Password"),
+                             patience);
+    const qsizetype start = events_->size();
+    for (qsizetype step = 0; step < order.size(); ++step) {
+        QVERIFY(DesktopUser::pressKeys(QStringLiteral("Tab")));
+        QTRY_VERIFY2_WITH_TIMEOUT(focusEventsSince(start).size() > step,
+                                  qPrintable(QStringLiteral("no focus event for ") + order[step]), patience);
+    }
+    QTest::qWait(500); // a second focus event for the last control would come with the first
+    const QList<AccessibilityEventLog::Event> focused = focusEventsSince(start);
+    QStringList names;
+    for (const AccessibilityEventLog::Event& event : focused) {
+        names.append(event.source.name);
+        QVERIFY2(event.indexInParent >= 0, qPrintable(event.source.name + QStringLiteral(" is in no parent")));
+    }
+    QCOMPARE(names, order);
+    QCOMPARE(focused.last().role, AccessibleTree::passwordTextRole);
+    QCOMPARE(focused.last().text, QString(wrongPassword.size(), maskCharacter));
+}
+
+// The failure's message appears away from the focus, in answer to the press: it is announced as an alert that shows,
+// and it stays in the tree. The password field is emptied, and the user types again.
+void ApplicationEndToEndTest::failedSignInIsAnnouncedAndClearsThePassword() {
+    if (!isWindowOpen_)
+        QSKIP("needs the sign-in screen opened by the previous step");
+    const qsizetype mark = events_->size();
+    QVERIFY(DesktopUser::pressKeys(QStringLiteral("Return")));
+    const auto announced = [&] {
+        return std::ranges::any_of(events_->since(mark), [](const AccessibilityEventLog::Event& event) {
+            return event.member == QLatin1String("StateChanged") && event.kind == QLatin1String("showing") &&
+                   event.detail1 == 1 && event.source.name == QLatin1String("Invalid login details") &&
+                   event.role == AccessibleTree::alertRole && event.indexInParent >= 0;
+        });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(announced(), "the failure message was not announced as an alert", patience);
     QVERIFY(!accessibility_->findNamed(DesktopUser::applicationName, QStringLiteral("Log In Response Text")));
+
+    const std::optional<AccessibleTree::Item> password = user_->waitForItemNamed(QStringLiteral("Password"));
+    QVERIFY(password);
+    QTRY_COMPARE_WITH_TIMEOUT(accessibility_->text(*password), QString(), patience);
+    QVERIFY(user_->clickItem(*password));
+    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*password, AccessibleTree::State::focused), patience);
+    QVERIFY(DesktopUser::typeText(wrongPassword));
+    QTRY_COMPARE_WITH_TIMEOUT(accessibility_->text(*password), QString(wrongPassword.size(), maskCharacter), patience);
 }
 
 void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsIn() {
@@ -317,6 +407,39 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
     QVERIFY(!accessibility_->findNamed(DesktopUser::applicationName, QStringLiteral("Email")));
     QCOMPARE(service_->takeViolations(), QStringList());
     isSignedIn_ = true;
+}
+
+// Over the whole sign-in (the wrong password typed, the failed sign-in that emptied the field, the wrong password
+// typed again, the demo password typed over it and the sign-in) no message on the accessibility bus carried what was
+// typed into the password field, neither an event nor a reply to a screen reader's question, and every object that
+// sent a focus, caret or text event was one a screen reader finds in the tree.
+void ApplicationEndToEndTest::accessibilityBusNeverCarriedThePassword() {
+    const QByteArray capture = events_->busCapture();
+    const QList<AccessibilityEventLog::Event> events = events_->events();
+    // The later steps need no screen reader, and the browser's events would each be asked about.
+    events_.reset();
+    QVERIFY(!capture.isEmpty());
+    for (const QByteArray& piece : piecesOfThePasswords())
+        QVERIFY2(!capture.contains(piece), "the accessibility bus carried " + piece);
+
+    qsizetype passwordEvents = 0;
+    for (const AccessibilityEventLog::Event& event : events) {
+        const QString what = event.member + QLatin1Char(':') + event.kind + QStringLiteral(" from ") +
+                             event.source.name + QLatin1Char(' ') + event.source.path;
+        if (event.role == AccessibleTree::passwordTextRole) {
+            ++passwordEvents;
+            QVERIFY2(isMask(event.text), qPrintable(what + QStringLiteral(" reads ") + event.text));
+            QVERIFY2(isMask(event.data), qPrintable(what + QStringLiteral(" carries ") + event.data));
+        }
+        const bool fromFocusedText = event.member == QLatin1String("Focus") ||
+                                     event.member == QLatin1String("TextCaretMoved") ||
+                                     event.member == QLatin1String("TextChanged");
+        if (fromFocusedText && !event.source.name.isNull() && event.role != 0)
+            QVERIFY2(event.indexInParent >= 0, qPrintable(what + QStringLiteral(" is in no parent")));
+    }
+    // The password field's typing was heard: as mask characters.
+    QVERIFY(passwordEvents > 0);
+    QVERIFY(isSignedIn_);
 }
 
 void ApplicationEndToEndTest::uploadsTheFrontmostApplicationsWithTheUnlistedOneMasked() {

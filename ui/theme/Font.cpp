@@ -2,6 +2,8 @@
 
 #include "ui/theme/FontRegistry.h"
 
+#include <QFontDatabase>
+
 namespace tarnwell {
 
 QString Font::poppinsFace(int weight) {
@@ -38,6 +40,12 @@ QFont Font::poppins(qreal size, int weight) {
 
 QFont Font::inter(qreal size, int weight) {
     return FontRegistry::font(interFace(weight), size);
+}
+
+QFont Font::system(qreal size) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    FontRegistry::setSize(font, size);
+    return font;
 }
 
 } // namespace tarnwell

@@ -72,8 +72,12 @@ QFont FontRegistry::font(const QString& postScriptName, qreal size) {
         font.setStyleName(face->style);
         font.setWeight(QFont::Weight(face->weight));
     }
-    font.setPointSizeF(size * 72 / layoutDotsPerInch());
+    setSize(font, size);
     return font;
+}
+
+void FontRegistry::setSize(QFont& font, qreal size) {
+    font.setPointSizeF(size * 72 / layoutDotsPerInch());
 }
 
 } // namespace tarnwell

@@ -18,6 +18,8 @@ public:
     // becomes a point size, so a fractional size stays fractional. A face that was never registered falls back as
     // the font system falls back for an unknown family.
     static QFont font(const QString& postScriptName, qreal size);
+    // Gives the font a size in logical pixels, as the font system lays it out.
+    static void setSize(QFont& font, qreal size);
 };
 
 } // namespace tarnwell

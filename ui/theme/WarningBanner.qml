@@ -20,6 +20,9 @@ Item {
 
     implicitWidth: row.implicitWidth + 2 * horizontalPadding
     implicitHeight: row.implicitHeight + 2 * verticalPadding
+    // A screen reader presents an alert as it appears, by its title; its texts and actions are read within it.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: title
 
     CardSurface {
         anchors.fill: parent
@@ -65,6 +68,9 @@ Item {
                 elide: Text.ElideRight
                 font: ThemeFont.inter(11, Font.DemiBold)
                 color: Color.primary
+                // A text is published only when it is given a name.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 objectName: "message"
@@ -77,6 +83,8 @@ Item {
                 elide: Text.ElideRight
                 font: ThemeFont.inter(10, Font.Normal)
                 color: Color.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Row {
                 objectName: "actions"

@@ -107,21 +107,21 @@ Item {
             compare(shown.view.viewModel.username, "me@example.com");
         }
 
-        // The typed text and the placeholder are drawn in the theme's font, as every other text of the window.
-        function test_fieldsDrawInTheThemeFont_data() {
+        // The typed text and the placeholder are drawn in the desktop's general font (the application's font, which
+        // the program leaves as the platform gives it), not in the theme's own.
+        function test_fieldsDrawInTheDesktopFont_data() {
             return [
                 { tag: "email", field: "Email Input" },
                 { tag: "password", field: "Password Input" }
             ];
         }
 
-        function test_fieldsDrawInTheThemeFont(data) {
+        function test_fieldsDrawInTheDesktopFont(data) {
             const field = control(makeScreen(), data.field);
-            const theme = ThemeFont.inter(12, Font.Normal);
+            const sized = ThemeFont.inter(12, Font.Normal);
             for (const drawn of [field.font, findChild(field, "placeholder").font]) {
-                compare(drawn.family, theme.family);
-                compare(drawn.styleName, theme.styleName);
-                compare(drawn.pixelSize, theme.pixelSize);
+                compare(drawn.family, Qt.application.font.family);
+                compare(drawn.pixelSize, sized.pixelSize);
             }
         }
 

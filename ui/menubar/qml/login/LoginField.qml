@@ -4,7 +4,8 @@ import Tarnwell.Theme
 
 // One entry row of the sign-in card: a symbol and a borderless text field on the field fill. A tap anywhere on the
 // row, the symbol included, gives the field the focus. Assistive technologies meet the field under its placeholder;
-// a password field's typed text never reaches them: they meet a stand-in that shows only the mask characters.
+// a password field's typed text never reaches them: the program publishes a masked input with the mask characters as
+// its text (MaskedTextAccessibility).
 Item {
     id: row
 
@@ -17,7 +18,6 @@ Item {
     property alias text: input.text
     readonly property real horizontalPadding: 14
     readonly property real verticalPadding: 10
-    readonly property bool isPassword: input.echoMode !== TextInput.Normal
 
     // The user changed the text (not a binding).
     signal textEdited
@@ -56,14 +56,11 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                                  contentHeight + topPadding + bottomPadding)
-        font: ThemeFont.inter(12, Font.Normal)
+        // What the user types is drawn in the desktop's own font, as in the desktop's other text fields.
+        font: ThemeFont.system(12)
         color: Color.primary
         selectByMouse: true
         Accessible.name: row.placeholderText
-        // A text field tells assistive technologies its whole text and every change to it; a password field's are
-        // kept from them: it is no text field to them (a field finds the object its changes go to by that role).
-        Accessible.role: row.isPassword ? Accessible.Client : Accessible.EditableText
-        Accessible.ignored: row.isPassword
         onTextEdited: row.textEdited()
 
         background: Text {
@@ -77,22 +74,5 @@ Item {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
         }
-    }
-    // The password field as assistive technologies meet it: its role, name and focus, and as its text the mask
-    // characters it shows.
-    Item {
-        // Read as the text and the cursor of an editable text object.
-        readonly property string text: input.displayText
-        readonly property int cursorPosition: input.cursorPosition
-
-        objectName: "accessiblePassword"
-        anchors.fill: input
-        Accessible.ignored: !row.isPassword
-        Accessible.role: Accessible.EditableText
-        Accessible.name: row.placeholderText
-        Accessible.description: row.placeholderText
-        Accessible.passwordEdit: true
-        Accessible.focusable: true
-        Accessible.focused: input.activeFocus
     }
 }

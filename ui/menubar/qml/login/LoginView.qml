@@ -149,8 +149,10 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         font: ThemeFont.inter(11, Font.Normal)
                         color: Color.errorRed
-                        // Spoken as it reads (a text is published only when it is given a name).
-                        Accessible.role: Accessible.StaticText
+                        // Spoken as it reads (a text is published only when it is given a name), and as an alert:
+                        // it appears in answer to the user's press, away from the focus, and a screen reader
+                        // presents an alert as it shows.
+                        Accessible.role: Accessible.AlertMessage
                         Accessible.name: text
                     }
                 }

@@ -1,0 +1,223 @@
+#include "platform/atspi/AccessibilityBus.h"
+#include "ui/theme/MaskedTextAccessibility.h"
+
+#include <QAccessible>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tarnwell_ThemePlugin)
+
+using namespace tarnwell;
+
+namespace {
+
+// A sign-in row's two fields, the second masked.
+const QByteArray fields = R"(
+import QtQuick
+import QtQuick.Templates as T
+
+Window {
+    width: 300; height: 120; visible: true
+
+    Column {
+        T.TextField { objectName: "email"; width: 200; height: 30; placeholderText: "Email"; Accessible.name: placeholderText }
+        Item {
+            width: 200; height: 30
+            T.TextField {
+                objectName: "password"; anchors.fill: parent
+                placeholderText: "Password"; echoMode: TextInput.Password; passwordCharacter: "\u2022"
+            }
+        }
+    }
+}
+)";
+
+// A warning as the main page shows one when a browser refuses web tracking's query; hidden until the test shows it.
+const QByteArray warning = R"(
+import QtQuick
+import Tarnwell.Theme
+
+Window {
+    width: 300; height: 200; visible: true
+
+    WarningBanner {
+        objectName: "banner"; width: 280; visible: false
+        title: "Web tracking paused for Firefox"
+        message: "Turn on the desktop's accessibility."
+        actions: [ WarningBannerAction { label: "Open Settings" } ]
+    }
+}
+)";
+
+// The names of the interface's objects below it, depth first.
+QStringList namesBelow(QAccessibleInterface* parent) {
+    QStringList names;
+    for (int index = 0; index < parent->childCount(); ++index) {
+        QAccessibleInterface* child = parent->child(index);
+        names.append(child->text(QAccessible::Name));
+        names.append(namesBelow(child));
+    }
+    return names;
+}
+
+// What reached the platform's bridge: each event's type, source and the texts it carries.
+struct Delivered {
+    QAccessible::Event type;
+    QObject* source;
+    QStringList texts;
+};
+std::vector<Delivered> delivered;
+
+void deliver(QAccessibleEvent* event) {
+    QStringList texts;
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        texts.append(static_cast<QAccessibleTextInsertEvent*>(event)->textInserted());
+        break;
+    case QAccessible::TextRemoved:
+        texts.append(static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved());
+        break;
+    case QAccessible::TextUpdated:
+        texts.append(static_cast<QAccessibleTextUpdateEvent*>(event)->textRemoved());
+        texts.append(static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted());
+        break;
+    case QAccessible::ValueChanged:
+        texts.append(static_cast<QAccessibleValueChangeEvent*>(event)->value().toString());
+        break;
+    default:
+        break;
+    }
+    delivered.push_back({event->type(), event->object(), texts});
+}
+
+void type(QWindow* window, const char* text) {
+    for (; *text; ++text)
+        QTest::keyClick(window, *text);
+}
+
+bool isMask(const QString& text) {
+    return std::ranges::all_of(text, [](QChar character) { return character == QChar(0x2022); });
+}
+
+} // namespace
+
+// The theme's controls as assistive technologies meet them, in the program's process: what a screen reader would read
+// of a masked text input, every event that goes on to the platform's bridge while the user types into it and the
+// program empties it, and a warning banner that appears.
+class TestThemeAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void publishesOnePasswordObjectWithTheMaskAsItsText();
+    void eventsOfTheFieldCarryOnlyTheMask();
+    void warningBannerIsAnAlertThatReadsItsTexts();
+
+private:
+    QQmlEngine engine_;
+    std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<QQuickWindow> warningWindow_;
+    QQuickItem* email_ = nullptr;
+    QQuickItem* password_ = nullptr;
+};
+
+void TestThemeAccessibility::initTestCase() {
+    // Stands in for the platform's bridge, which takes the events the program's handler passes on.
+    QAccessible::installUpdateHandler(&deliver);
+    installMaskedTextAccessibility();
+    // Qt's bridge joins the session's accessibility bus once its launcher runs, which asking for its address starts
+    // (the test's wrapper runs a private session bus, and asks the bridge to join without a screen reader).
+    if (AccessibilityBus::address(std::chrono::seconds(25)).isEmpty())
+        QSKIP("the session has no accessibility bus: at-spi2-core is not installed (scripts/bootstrap installs it)");
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000))
+        QSKIP("no accessibility bridge turned active: run the test on a display with an accessibility bus");
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine_);
+    component.setData(fields, QUrl());
+    window_.reset(qobject_cast<QQuickWindow*>(component.create()));
+    QVERIFY2(window_, qPrintable(component.errorString()));
+    email_ = window_->findChild<QQuickItem*>(QStringLiteral("email"));
+    password_ = window_->findChild<QQuickItem*>(QStringLiteral("password"));
+    QVERIFY(email_ && password_);
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void TestThemeAccessibility::publishesOnePasswordObjectWithTheMaskAsItsText() {
+    password_->forceActiveFocus();
+    type(window_.get(), "QJXZ");
+    QCOMPARE(password_->property("text").toString(), QStringLiteral("QJXZ"));
+
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(password_);
+    QVERIFY(field);
+    QCOMPARE(field->role(), QAccessible::EditableText);
+    QVERIFY(field->state().passwordEdit);
+    QVERIFY(field->state().focused);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Password"));
+    QCOMPARE(field->text(QAccessible::Value), QString(4, QChar(0x2022)));
+    QVERIFY(field->textInterface());
+    QCOMPARE(field->textInterface()->text(0, field->textInterface()->characterCount()), QString(4, QChar(0x2022)));
+    QCOMPARE(field->textInterface()->cursorPosition(), 4);
+    // In the tree: its parent lists it, and the window's tree holds it.
+    QAccessibleInterface* parent = field->parent();
+    QVERIFY(parent);
+    QVERIFY(parent->indexOfChild(field) >= 0);
+    QAccessibleInterface* email = QAccessible::queryAccessibleInterface(email_);
+    QCOMPARE(email->text(QAccessible::Name), QStringLiteral("Email"));
+    QVERIFY(!email->state().passwordEdit);
+}
+
+void TestThemeAccessibility::eventsOfTheFieldCarryOnlyTheMask() {
+    password_->forceActiveFocus();
+    password_->setProperty("text", QString());
+    delivered.clear();
+    type(window_.get(), "QJXZVKQJ");
+    QTest::keyClick(window_.get(), Qt::Key_Backspace);
+    // The program empties the field after a failed sign-in.
+    password_->setProperty("text", QString());
+
+    int textEvents = 0;
+    for (const Delivered& event : delivered) {
+        for (const QString& text : event.texts)
+            QVERIFY2(isMask(text),
+                     qPrintable(QStringLiteral("an event of type %1 carries \"%2\"").arg(int(event.type)).arg(text)));
+        if (event.source == password_ && !event.texts.isEmpty())
+            ++textEvents;
+    }
+    // The typing was told, as mask characters.
+    QVERIFY(textEvents > 0);
+}
+
+// A banner appears away from the focus: a screen reader presents an alert as it shows, by its title, and reads the
+// title and the message inside it, not only its action.
+void TestThemeAccessibility::warningBannerIsAnAlertThatReadsItsTexts() {
+    QQmlComponent component(&engine_);
+    component.setData(warning, QUrl());
+    warningWindow_.reset(qobject_cast<QQuickWindow*>(component.create()));
+    QVERIFY2(warningWindow_, qPrintable(component.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(warningWindow_.get()));
+    auto* banner = warningWindow_->findChild<QQuickItem*>(QStringLiteral("banner"));
+    QVERIFY(banner);
+    delivered.clear();
+    banner->setVisible(true);
+
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(banner);
+    QVERIFY(alert);
+    QCOMPARE(alert->role(), QAccessible::AlertMessage);
+    QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Web tracking paused for Firefox"));
+    const QStringList inside = namesBelow(alert);
+    QVERIFY2(inside.contains(QStringLiteral("Web tracking paused for Firefox")), qPrintable(inside.join(u'|')));
+    QVERIFY2(inside.contains(QStringLiteral("Turn on the desktop's accessibility.")), qPrintable(inside.join(u'|')));
+    QVERIFY2(inside.contains(QStringLiteral("Open Settings")), qPrintable(inside.join(u'|')));
+    QVERIFY(std::ranges::any_of(delivered, [banner](const Delivered& event) {
+        return event.type == QAccessible::ObjectShow && event.source == banner;
+    }));
+}
+
+QTEST_MAIN(TestThemeAccessibility)
+#include "tst_themeaccessibility.moc"
