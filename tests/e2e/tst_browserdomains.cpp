@@ -187,8 +187,8 @@ void BrowserDomainsTest::initTestCase() {
     QVERIFY(pages_->port() != 0);
     workspace_ = std::make_unique<X11Workspace>(NotificationCenter::workspace());
     scriptType_ = AtspiScriptLibrary::scriptType(workspace_->frontmostProcess(), queryTimeout);
-    chrome_ = std::make_unique<ChromiumBrowser>(
-        true, QStringList{pages_->url(loopback, QStringLiteral("first")), pages_->url(localhost, QStringLiteral("second"))});
+    chrome_ = std::make_unique<ChromiumBrowser>(true, QStringList{pages_->url(loopback, QStringLiteral("first")),
+                                                                  pages_->url(localhost, QStringLiteral("second"))});
     chromeWindow_ = chrome_->waitForWindow();
     QVERIFY(chromeWindow_ != XCB_WINDOW_NONE);
     activate(chromeWindow_, chrome_->pid());
@@ -260,14 +260,14 @@ void BrowserDomainsTest::activate(xcb_window_t window, qint64 pid) {
 
 Answer BrowserDomainsTest::query(const std::shared_ptr<ScriptLibraryProtocol>& script) {
     std::optional<Answer> answer;
-    service_.execute(script, chromeName, errorLogger_,
-                     [&answer](std::shared_ptr<ScriptLibraryResponseProtocol> reply,
-                               std::shared_ptr<const ReportableError> error) {
-                         if (const auto* failed = dynamic_cast<const ScriptExecutionError*>(error.get()))
-                             answer = failure(failed->errorNumber.value_or(0));
-                         else
-                             answer = page(reply ? reply->stringValue().value_or(QString()) : QString());
-                     });
+    service_.execute(
+        script, chromeName, errorLogger_,
+        [&answer](std::shared_ptr<ScriptLibraryResponseProtocol> reply, std::shared_ptr<const ReportableError> error) {
+            if (const auto* failed = dynamic_cast<const ScriptExecutionError*>(error.get()))
+                answer = failure(failed->errorNumber.value_or(0));
+            else
+                answer = page(reply ? reply->stringValue().value_or(QString()) : QString());
+        });
     if (!QTest::qWaitFor([&] { return answer.has_value(); }, patience))
         return failure(1);
     return *answer;
@@ -280,16 +280,17 @@ void BrowserDomainsTest::queryAnswersWhatTheFrontTabShows_data() {
 
     // One journey through the browser, each row going on from the one before.
     QTest::newRow("first tab") << QString() << QString() << pages_->url(loopback, QStringLiteral("first"));
-    QTest::newRow("tab switch") << QStringLiteral("ctrl+2") << QString() << pages_->url(localhost, QStringLiteral("second"));
-    QTest::newRow("typing in the address bar") << QStringLiteral("ctrl+l")
-                                               << pages_->url(loopback, QStringLiteral("typed"))
-                                               << pages_->url(localhost, QStringLiteral("second"));
+    QTest::newRow("tab switch") << QStringLiteral("ctrl+2") << QString()
+                                << pages_->url(localhost, QStringLiteral("second"));
+    QTest::newRow("typing in the address bar")
+        << QStringLiteral("ctrl+l") << pages_->url(loopback, QStringLiteral("typed"))
+        << pages_->url(localhost, QStringLiteral("second"));
     QTest::newRow("navigation") << QStringLiteral("Return") << QString()
                                 << pages_->url(loopback, QStringLiteral("typed"));
     QTest::newRow("back in history") << QStringLiteral("alt+Left") << QString()
                                      << pages_->url(localhost, QStringLiteral("second"));
-    QTest::newRow("back to the first tab") << QStringLiteral("ctrl+1") << QString()
-                                           << pages_->url(loopback, QStringLiteral("first"));
+    QTest::newRow("back to the first tab")
+        << QStringLiteral("ctrl+1") << QString() << pages_->url(loopback, QStringLiteral("first"));
 }
 
 void BrowserDomainsTest::queryAnswersWhatTheFrontTabShows() {
@@ -305,9 +306,12 @@ void BrowserDomainsTest::queryAnswersWhatTheFrontTabShows() {
     if (!typed.isEmpty()) {
         QVERIFY(DesktopUser::typeText(typed));
         // The address bar has taken every key before the query runs.
-        QTRY_VERIFY_WITH_TIMEOUT(accessibility_->find(QStringLiteral("Chromium"), [&](const AccessibleTree::Item& item) {
-            return accessibility_->text(item) == typed;
-        }).has_value(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            accessibility_
+                ->find(QStringLiteral("Chromium"),
+                       [&](const AccessibleTree::Item& item) { return accessibility_->text(item) == typed; })
+                .has_value(),
+            patience);
         QCOMPARE(query(script), page(url));
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(query(script), page(url), patience);
@@ -327,8 +331,9 @@ void BrowserDomainsTest::queryAnswersWhatTheFrontTabShows() {
         QVERIFY(chromeScript()->execute(errorInfo) && !errorInfo);
         cold.append(timer.nsecsElapsed() / 1000);
     }
-    qInfo("%s: a query costs %lld us with the page found before, %lld us without (medians of 9)", QTest::currentDataTag(),
-          median(cached), median(cold));
+    qInfo(
+        "%s: a query costs %lld us with the page found before (worst %lld), %lld us without (worst %lld); medians of 9",
+        QTest::currentDataTag(), median(cached), std::ranges::max(cached), median(cold), std::ranges::max(cold));
 }
 
 void BrowserDomainsTest::webSessionsFollowTheTabsIntoTheUpload() {

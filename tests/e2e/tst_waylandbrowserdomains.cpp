@@ -6,6 +6,9 @@
 #include "tests/e2e/LocalPages.h"
 #include "tracking/web/WebAppleScriptGenerator.h"
 
+#include <algorithm>
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -62,12 +65,19 @@ private slots:
         ChromiumBrowser brave(true, {bravePage}, nativeBrave);
         const auto chromeScript = scriptOf(chromeName);
         const auto braveScript = scriptOf(braveName);
-        for (int round = 0; round < 2; ++round) {
+        QList<qint64> afterRaise;
+        for (int round = 0; round < 3; ++round) {
             raise(QStringLiteral("brave"), braveName);
-            expectPage(braveScript, bravePage, chromePage);
+            afterRaise.append(timed([&] { expectPage(braveScript, bravePage, chromePage); }));
             raise(QStringLiteral("chrome"), chromeName);
-            expectPage(chromeScript, chromePage, bravePage);
+            afterRaise.append(timed([&] { expectPage(chromeScript, chromePage, bravePage); }));
         }
+        QList<qint64> knownPage;
+        for (int run = 0; run < 9; ++run)
+            knownPage.append(timed([&] { QCOMPARE(answerOf(chromeScript), chromePage); }));
+        qInfo("a query costs %s us on a known page, %s us on the first polls after a browser was raised (median, "
+              "worst)",
+              qPrintable(figures(knownPage)), qPrintable(figures(afterRaise)));
     }
 
     // The browser publishes a window on the bus only once it has been asked about it or has told of it; until then
@@ -89,6 +99,18 @@ private slots:
     }
 
 private:
+    template <typename Work>
+    static qint64 timed(Work work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return timer.nsecsElapsed() / 1000;
+    }
+    static QString figures(QList<qint64> times) {
+        std::ranges::sort(times);
+        return QStringLiteral("%1, %2").arg(times[times.size() / 2]).arg(times.last());
+    }
+
     std::shared_ptr<ScriptLibraryProtocol> scriptOf(const QString& browser) const {
         return AtspiScriptLibrary::scriptType(workspace_->frontmostProcess())(WebAppleScriptGenerator::script(browser));
     }

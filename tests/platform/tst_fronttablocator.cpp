@@ -159,6 +159,9 @@ private slots:
             << false << QStringLiteral(":4101/frame1") << chromePid << QString() << text(betaUrl);
         QTest::newRow("two frames, neither ACTIVE, no title")
             << false << none << chromePid << QString() << text(Failure::noWindow);
+        // Before its first key a browser on X11 may mark no frame yet; its pop-ups are frames without a page.
+        QTest::newRow("no title, no mark, one frame with a page")
+            << false << QStringLiteral("pop-up") << chromePid << QString() << text(alphaUrl);
     }
 
     void readsTheFrontWindowsPageOnly() {
@@ -175,7 +178,9 @@ private slots:
         } else {
             tree.addBrowser(chromePid, {{alphaTitle, alphaUrl}, {betaTitle, betaUrl}});
         }
-        if (!activeFrame.isEmpty())
+        if (activeFrame == QLatin1String("pop-up"))
+            tree[QStringLiteral(":4101/frame1/view")].children.clear();
+        else if (!activeFrame.isEmpty())
             tree[activeFrame].states.append(State::active);
         FrontTabLocator locator;
         QCOMPARE(text(locator.frontTabUrl(tree, {pid, title})), expected);
