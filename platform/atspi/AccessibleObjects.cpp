@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 
 namespace tarnwell {
 
@@ -92,6 +93,16 @@ unsigned AccessibleObjects::role(const AccessibleReference& object) const {
         .toUInt();
 }
 
+QString AccessibleObjects::name(const AccessibleReference& object) const {
+    return call(object.service, object.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                "v", {accessibleInterface, QStringLiteral("Name")})
+        .arguments()
+        .constFirst()
+        .value<QDBusVariant>()
+        .variant()
+        .toString();
+}
+
 QString AccessibleObjects::documentAttribute(const AccessibleReference& document, const QString& name) const {
     return call(document.service, document.path, QStringLiteral("org.a11y.atspi.Document"),
                 QStringLiteral("GetAttributeValue"), "s", {name})
@@ -108,8 +119,8 @@ QDBusMessage AccessibleObjects::call(const QString& service, const QString& path
         throw AccessibleCallError{AccessibleCallError::Kind::timedOut};
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply =
-        connection_.call(message, QDBus::Block, remaining < 0 ? -1 : static_cast<int>(qMin<qint64>(remaining, INT_MAX)));
+    const QDBusMessage reply = connection_.call(
+        message, QDBus::Block, remaining < 0 ? -1 : static_cast<int>(qMin<qint64>(remaining, INT_MAX)));
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw AccessibleCallError{kindOf(reply)};
     // Whatever else a program on the bus answers is read as a refusal, never parsed.

@@ -3,6 +3,7 @@
 #include "platform/atspi/AccessibilityBus.h"
 
 #include <QCoroDBusPendingCall>
+#include <QCoroTimer>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -38,28 +39,38 @@ QCoro::Task<std::optional<bool>> readIsEnabled(QDBusConnection bus) {
     co_return value.toBool();
 }
 
-QCoro::Task<bool> writeIsEnabled(QDBusConnection bus) {
+QCoro::Task<bool> writeIsEnabled(QDBusConnection bus, std::chrono::milliseconds settleTime) {
     QDBusMessage set = QDBusMessage::createMethodCall(AccessibilityBus::launcherService, AccessibilityBus::launcherPath,
                                                       launcherProperties, QStringLiteral("Set"));
     set << statusInterface << isEnabledProperty << QVariant::fromValue(QDBusVariant(true));
-    QCoro::Task<QDBusMessage> calling = callLauncher(std::move(bus), std::move(set));
+    QCoro::Task<QDBusMessage> calling = callLauncher(bus, std::move(set));
     const QDBusMessage reply = co_await std::move(calling);
-    if (reply.type() == QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qWarning("Accessibility could not be switched on: %s", qPrintable(reply.errorName()));
+        co_return false;
+    }
+    // The launcher accepts the write before its settings store has saved it, and turns the switch back off when the
+    // store fails (GNOME's dconf cannot commit): only the switch read back after a moment tells that it took.
+    co_await QCoro::sleepFor(settleTime);
+    QCoro::Task<std::optional<bool>> reading = readIsEnabled(std::move(bus));
+    const std::optional<bool> isOn = co_await std::move(reading);
+    if (isOn == true)
         co_return true;
-    qWarning("Accessibility could not be switched on: %s", qPrintable(reply.errorName()));
+    qWarning("Accessibility did not stay switched on: the session could not save the setting.");
     co_return false;
 }
 
 } // namespace
 
-AccessibilitySwitch::AccessibilitySwitch(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+AccessibilitySwitch::AccessibilitySwitch(QDBusConnection sessionBus, std::chrono::milliseconds settleTime)
+    : bus_(std::move(sessionBus)), settleTime_(settleTime) {}
 
 QCoro::Task<std::optional<bool>> AccessibilitySwitch::isOn() {
     return readIsEnabled(bus_);
 }
 
 QCoro::Task<bool> AccessibilitySwitch::switchOn() {
-    return writeIsEnabled(bus_);
+    return writeIsEnabled(bus_, settleTime_);
 }
 
 } // namespace tarnwell

@@ -25,19 +25,19 @@ GnomeShellWorkspace::GnomeShellWorkspace(QDBusConnection sessionBus, Notificatio
     : QObject(parent), applications_(notificationCenter) {
     // Naming the service makes Qt D-Bus take the signal only from the unique name that owns it, the shell.
     sessionBus.connect(shellService, reporterPath, reporterInterface, QStringLiteral("FocusChanged"), this,
-                       SLOT(focusChanged(QString, QString, QString, int)));
+                       SLOT(focusChanged(QString, QString, QString, int, QString)));
     sessionBus.callWithCallback(
-        QDBusMessage::createMethodCall(shellService, reporterPath, reporterInterface, QStringLiteral("GetFocus")),
-        this, SLOT(focusAnswered(QDBusMessage)), SLOT(focusUnanswered(QDBusError)));
+        QDBusMessage::createMethodCall(shellService, reporterPath, reporterInterface, QStringLiteral("GetFocus")), this,
+        SLOT(focusAnswered(QDBusMessage)), SLOT(focusUnanswered(QDBusError)));
 }
 
 void GnomeShellWorkspace::focusChanged(const QString& appId, const QString& wmClass, const QString& wmClassInstance,
-                                       int pid) {
-    applications_.windowActivated({appId, wmClassInstance, wmClass, {}}, pid);
+                                       int pid, const QString& title) {
+    applications_.windowActivated({appId, wmClassInstance, wmClass, {}}, pid, title);
 }
 
 void GnomeShellWorkspace::focusAnswered(const QDBusMessage& reply) {
-    if (reply.signature() != QLatin1String("sssi")) {
+    if (reply.signature() != QLatin1String("sssis")) {
         focusUnanswered(QDBusError(QDBusError::InvalidSignature, reply.signature()));
         return;
     }
@@ -48,7 +48,7 @@ void GnomeShellWorkspace::focusAnswered(const QDBusMessage& reply) {
     // Nothing at all: no window has the focus.
     if (appId.isEmpty() && wmClass.isEmpty() && wmClassInstance.isEmpty())
         return;
-    focusChanged(appId, wmClass, wmClassInstance, focus.at(3).toInt());
+    focusChanged(appId, wmClass, wmClassInstance, focus.at(3).toInt(), focus.at(4).toString());
 }
 
 void GnomeShellWorkspace::focusUnanswered(const QDBusError& error) {

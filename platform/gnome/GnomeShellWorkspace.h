@@ -10,7 +10,7 @@ namespace tarnwell {
 
 // The workspace of a GNOME session, on the main thread. GNOME Shell tells no other program which window has the
 // focus, so our extension (resources/gnome-shell) does: inside the shell it follows the focused window and exports
-// an object on the shell's own bus connection with the focused window's application id, class and process
+// an object on the shell's own bus connection with the focused window's application id, class, process and title
 // (GetFocus) and a signal for each change (FocusChanged). Only the unique name that owns org.gnome.Shell is
 // listened to. Without the extension, one warning says how to enable it and no application is tracked, rather than
 // a wrong one; once it is enabled, its first report starts the tracking.
@@ -31,8 +31,10 @@ public:
 
 private slots:
     // `appId` is the shell's id of the window's application (a desktop file id), empty for a window the shell
-    // matched to no desktop file; `pid` is 0 for an unknown or remote process.
-    void focusChanged(const QString& appId, const QString& wmClass, const QString& wmClassInstance, int pid);
+    // matched to no desktop file; `pid` is 0 for an unknown or remote process; `title` goes only to the browser
+    // queries. Also sent when the focused window's title changes.
+    void focusChanged(const QString& appId, const QString& wmClass, const QString& wmClassInstance, int pid,
+                      const QString& title);
     void focusAnswered(const QDBusMessage& reply);
     void focusUnanswered(const QDBusError& error);
 

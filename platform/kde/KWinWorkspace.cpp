@@ -18,7 +18,8 @@ constexpr uint primaryOwner = 1;
 constexpr uint alreadyOwner = 4;
 
 QDBusMessage busDaemonCall(const QString& method) {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("/org/freedesktop/DBus"),
                                           QStringLiteral("org.freedesktop.DBus"), method);
 }
 
@@ -55,14 +56,15 @@ KWinWorkspace::~KWinWorkspace() {
 }
 
 void KWinWorkspace::WindowActivated(const QString& desktopFileName, const QString& resourceClass,
-                                    const QString& resourceName, const QString& pid) {
+                                    const QString& resourceName, const QString& pid, const QString& caption) {
     if (kwinOwner_.isEmpty() || message().service() != kwinOwner_) {
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only KWin reports active windows."));
         return;
     }
     bool isNumber = false;
     const qint64 processId = pid.toLongLong(&isNumber);
-    applications_.windowActivated({desktopFileName, resourceName, resourceClass, {}}, isNumber ? processId : 0);
+    applications_.windowActivated({desktopFileName, resourceName, resourceClass, {}}, isNumber ? processId : 0,
+                                  caption);
 }
 
 void KWinWorkspace::kwinOwnerChanged(const QString&, const QString&, const QString& newOwner) {
@@ -91,8 +93,8 @@ void KWinWorkspace::busNameAnswered(const QDBusMessage& reply) {
 }
 
 void KWinWorkspace::busNameRefused(const QDBusError& error) {
-    qWarning("The session bus refused us the name %s (%s): the active application is not tracked.",
-             qPrintable(busName), qPrintable(error.name()));
+    qWarning("The session bus refused us the name %s (%s): the active application is not tracked.", qPrintable(busName),
+             qPrintable(error.name()));
 }
 
 void KWinWorkspace::trustKWin(const QString& uniqueName) {

@@ -15,7 +15,8 @@ ActivatedApplications::ActivatedApplications(NotificationCenter& notificationCen
           frontmostProcess_->set({});
       }) {}
 
-void ActivatedApplications::windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid) {
+void ActivatedApplications::windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid,
+                                            const QString& title) {
     if (window.applicationId.endsWith(QLatin1String(".desktop")))
         window.applicationId.chop(int(qstrlen(".desktop")));
     if (pid > 0)
@@ -26,7 +27,7 @@ void ActivatedApplications::windowActivated(LinuxApplicationIdentity::WindowIden
         if (processes_.follow(pid, application) && !wasFollowed)
             processes_.endAtExit(pid);
     }
-    frontmostProcess_->set({application.localizedName.value_or(QString()), qMax<qint64>(pid, 0)});
+    frontmostProcess_->set({application.localizedName.value_or(QString()), qMax<qint64>(pid, 0), title});
     if (application == frontmost_)
         return;
     frontmost_ = application;

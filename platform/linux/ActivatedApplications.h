@@ -14,7 +14,7 @@ namespace tarnwell {
 
 // The frontmost application of a desktop whose compositor tells us each window it activates (a KWin script, a GNOME
 // Shell extension), kept on the main thread. Each reported window is named as the X11 workspace names it (desktop
-// entry, then window class; never its title), an activation is posted when the application changes, and the local
+// entry, then window class; never by its title), an activation is posted when the application changes, and the local
 // process behind each reported window is followed until it exits: an application terminates when the last of its
 // followed processes ends. A process whose windows were never active is not known here; no session was opened for
 // it either, so its end has nothing to close.
@@ -26,9 +26,10 @@ public:
     // The process of the last active window, for the browser queries on worker threads.
     std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return frontmostProcess_; }
 
-    // A window became active. `window.executable` is left empty: it is read from `pid`, the window's local process
-    // (0 when unknown or on another host). An application id may end in ".desktop", as GNOME names apps.
-    void windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid);
+    // A window became active, or the active window changed its title. `window.executable` is left empty: it is read
+    // from `pid`, the window's local process (0 when unknown or on another host). An application id may end in
+    // ".desktop", as GNOME names apps. `title` (empty when unknown) goes only to the browser queries.
+    void windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid, const QString& title = {});
 
 private:
     NotificationCenter& notificationCenter_;

@@ -5,9 +5,9 @@
 
 namespace tarnwell {
 
-// The local process that shows the frontmost window, with the name of its application, as the workspace last saw
-// it. The workspace writes it on the main thread; browser queries read it on worker threads, so each read is one
-// consistent pair.
+// The frontmost window as the workspace last saw it: the name of its application, its local process and its title,
+// which together tell a browser's query which of the browser's windows is in front. The workspace writes it on the main
+// thread; browser queries read it on worker threads, so each read is one consistent whole.
 class FrontmostProcess {
 public:
     struct Snapshot {
@@ -15,6 +15,9 @@ public:
         QString applicationName;
         // 0 when the workspace cannot tell (a window of another host, a Wayland compositor that does not say).
         qint64 pid = 0;
+        // The window's title as the desktop reports it; empty where the desktop does not say. It only picks the
+        // browser window whose own accessible name matches, and is kept nowhere else.
+        QString windowTitle;
     };
 
     void set(Snapshot snapshot) {

@@ -7,6 +7,7 @@
 #include "platform/kde/KdeDesktop.h"
 #include "platform/wayland/WlrootsDesktop.h"
 #include "platform/x11/X11Desktop.h"
+#include "sync/network/ProductionErrorLogger.h"
 #include "tracking/services/QtTimerProvider.h"
 
 namespace tarnwell {
@@ -29,8 +30,7 @@ std::unique_ptr<LinuxDesktop> makeDesktop(DesktopSession session, NotificationCe
 
 } // namespace
 
-LinuxTrackingPlatform::LinuxTrackingPlatform(DesktopSession session,
-                                             NotificationCenter& workspaceNotificationCenter,
+LinuxTrackingPlatform::LinuxTrackingPlatform(DesktopSession session, NotificationCenter& workspaceNotificationCenter,
                                              const QDBusConnection& sessionBus, const QDBusConnection& systemBus)
     : workspaceNotificationCenter_(workspaceNotificationCenter),
       musicNotifications_(std::make_unique<MprisNotificationCenter>(sessionBus, workspaceNotificationCenter)),
@@ -51,6 +51,7 @@ TrackingPlatform LinuxTrackingPlatform::trackingPlatform() {
         .eventTracker = desktop_->eventTracker(),
         .scriptType = AtspiScriptLibrary::scriptType(desktop_->frontmostProcess()),
         .timerProvider = timerProvider_,
+        .errorLogger = productionErrorLogger(),
     };
 }
 

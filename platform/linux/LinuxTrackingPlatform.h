@@ -2,7 +2,8 @@
 
 #include "platform/linux/DesktopSession.h"
 #include "platform/linux/LinuxDesktop.h"
-#include "sync/activity/UserActivityControllerFactory.h"
+#include "tracking/services/TimerProviderProtocol.h"
+#include "tracking/services/TrackingPlatform.h"
 
 #include <QDBusConnection>
 

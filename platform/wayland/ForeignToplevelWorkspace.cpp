@@ -69,7 +69,7 @@ ForeignToplevelWorkspace::~ForeignToplevelWorkspace() {
 
 void ForeignToplevelWorkspace::follow(zwlr_foreign_toplevel_handle_v1* handle) {
     static const zwlr_foreign_toplevel_handle_v1_listener listener{
-        .title = [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
+        .title = &titleChanged,
         .app_id = &appIdChanged,
         .output_enter = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
         .output_leave = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
@@ -80,6 +80,10 @@ void ForeignToplevelWorkspace::follow(zwlr_foreign_toplevel_handle_v1* handle) {
     };
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &listener, this);
     toplevels_.emplace(handle, Toplevel{});
+}
+
+void ForeignToplevelWorkspace::titleChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* title) {
+    workspaceOf(data).toplevels_.at(handle).pendingTitle = QString::fromUtf8(title);
 }
 
 void ForeignToplevelWorkspace::appIdChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* appId) {
@@ -101,11 +105,13 @@ void ForeignToplevelWorkspace::done(void* data, zwlr_foreign_toplevel_handle_v1*
         toplevel.appId = *std::exchange(toplevel.pendingAppId, std::nullopt);
         toplevel.application = self.applicationOf(toplevel.appId);
     }
+    if (toplevel.pendingTitle)
+        toplevel.title = *std::exchange(toplevel.pendingTitle, std::nullopt);
     if (toplevel.pendingActivated)
         toplevel.isActivated = *std::exchange(toplevel.pendingActivated, std::nullopt);
     if (toplevel.isActivated) {
         self.active_ = handle;
-        self.show(toplevel.application);
+        self.show(toplevel);
     } else if (self.active_ == handle) {
         self.active_ = nullptr;
     }
@@ -125,11 +131,13 @@ void ForeignToplevelWorkspace::closed(void* data, zwlr_foreign_toplevel_handle_v
     }
 }
 
-void ForeignToplevelWorkspace::show(const RunningApplication& application) {
+// Also for a title change of the active toplevel (a tab switch), which the browser queries follow.
+void ForeignToplevelWorkspace::show(const Toplevel& toplevel) {
+    const RunningApplication& application = toplevel.application;
+    frontmostProcess_->set({application.localizedName.value_or(QString()), 0, toplevel.title});
     if (application == frontmost_)
         return;
     frontmost_ = application;
-    frontmostProcess_->set({application.localizedName.value_or(QString()), 0});
     if (postsChanges_)
         postApplicationNotification(notificationCenter_, WorkspaceNotification::didActivateApplication, application);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/FrontmostProcess.h"
 #include "platform/linux/LiveDesktopEntryIndex.h"
 #include "platform/wayland/WaylandConnection.h"
@@ -17,7 +18,8 @@ namespace tarnwell {
 // Hyprland...), on the main thread: the frontmost application is the application of the activated toplevel window.
 // A toplevel's app id is what the window says of its application, mapped through the desktop entries as a window's
 // application id and WM_CLASS are on X11 (an app id is by convention the desktop-file id, and where it is not, it
-// plays the part of the WM_CLASS an entry's StartupWMClass names). Titles are never read.
+// plays the part of the WM_CLASS an entry's StartupWMClass names). The active toplevel's title goes only to the browser
+// queries, which tell by it which of a browser's windows is in front.
 // While focus is on no window the last application stays frontmost; it is forgotten when its last toplevel closes,
 // since nothing of it can then receive keys.
 // Terminations are never posted: the protocol names no process, and a closing window is no termination (players
@@ -35,26 +37,29 @@ public:
     ~ForeignToplevelWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
-    // The frontmost application's name, for the browser queries on worker threads; the protocol names no process,
-    // so its process is always unknown (0).
+    // The frontmost application's name and its active window's title, for the browser queries on worker threads; the
+    // protocol names no process, so its process is always unknown (0).
     std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return frontmostProcess_; }
 
 private:
     // A toplevel as its latest `done` event left it, and what has changed since (applied at the next `done`).
     struct Toplevel {
         QString appId;
+        QString title;
         bool isActivated = false;
         RunningApplication application;
         std::optional<QString> pendingAppId;
+        std::optional<QString> pendingTitle;
         std::optional<bool> pendingActivated;
     };
 
+    static void titleChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* title);
     static void appIdChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* appId);
     static void stateChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, wl_array* states);
     static void done(void* data, zwlr_foreign_toplevel_handle_v1* handle);
     static void closed(void* data, zwlr_foreign_toplevel_handle_v1* handle);
     void follow(zwlr_foreign_toplevel_handle_v1* handle);
-    void show(const RunningApplication& application);
+    void show(const Toplevel& toplevel);
     RunningApplication applicationOf(const QString& appId) const;
 
     NotificationCenter& notificationCenter_;

@@ -60,9 +60,23 @@ const QString shellStandIns = QStringLiteral(R"(
             get_wm_class_instance: function () { return d.wmClassInstance === '' ? null : d.wmClassInstance; },
             get_pid: function () { return d.pid; },
             is_remote: function () { return d.isRemote; },
-            get_title: function () { throw new Error('the extension read a window title'); },
+            get_title: function () { return d.title === '' ? null : d.title; },
+            titleHandlers: {},
+            connect: function (name, handler) {
+                if (name !== 'notify::title')
+                    throw new Error('the extension followed ' + name + ' of a window');
+                this.titleHandlers[global.display.nextHandler] = handler;
+                return global.display.nextHandler++;
+            },
+            disconnect: function (id) { delete this.titleHandlers[id]; },
+            retitle: function (title) {
+                d.title = title;
+                for (var id in this.titleHandlers)
+                    this.titleHandlers[id](this, null);
+            },
         };
-    })");
+    }
+    function retitleFocusWindow(title) { global.display.focus_window.retitle(title); })");
 
 // The D-Bus type signature of each member of the interface XML, its out arguments for a method.
 struct DeclaredInterface {
@@ -133,8 +147,8 @@ public:
             return;
         }
         auto signal = QDBusMessage::createSignal(path_, declared_.name, name);
-        signal.setArguments(arguments(declared_.signalSignatures.value(name),
-                                      variant.property(QStringLiteral("values"))));
+        signal.setArguments(
+            arguments(declared_.signalSignatures.value(name), variant.property(QStringLiteral("values"))));
         bus_.send(signal);
         roundTrip(bus_);
     }
@@ -212,6 +226,10 @@ void FakeGnomeShell::focus(const std::optional<ShellWindow>& window) {
     check(engine_.globalObject().property(QStringLiteral("focus")).call({windowValue(window)}));
 }
 
+void FakeGnomeShell::retitleFocusWindow(const QString& title) {
+    check(engine_.globalObject().property(QStringLiteral("retitleFocusWindow")).call({title}));
+}
+
 QObject* FakeGnomeShell::wrapJSObject(const QString& interfaceXml, const QJSValue& object) {
     exported_.push_back(std::make_unique<ExportedObject>(interfaceXml, object, engine_, peer_.bus(), scriptErrors));
     QJSEngine::setObjectOwnership(exported_.back().get(), QJSEngine::CppOwnership);
@@ -234,6 +252,7 @@ QJSValue FakeGnomeShell::windowValue(const std::optional<ShellWindow>& window) {
     description.setProperty(QStringLiteral("wmClassInstance"), window->wmClassInstance);
     description.setProperty(QStringLiteral("pid"), window->pid);
     description.setProperty(QStringLiteral("isRemote"), window->isRemote);
+    description.setProperty(QStringLiteral("title"), window->title);
     return engine_.globalObject().property(QStringLiteral("makeWindow")).call({description});
 }
 

@@ -12,12 +12,13 @@ namespace tarnwell::testing {
 
 // A window as GNOME Shell 43 shows it to an extension: the parts ours reads.
 struct ShellWindow {
-    QString appId; // the app Shell.WindowTracker matched it to; none when empty
+    QString appId;               // the app Shell.WindowTracker matched it to; none when empty
     bool isWindowBacked = false; // an app the shell made up for a window without a desktop file ("window:N")
     QString wmClass;
     QString wmClassInstance;
     int pid = 0;
     bool isRemote = false;
+    QString title;
 };
 
 // GNOME Shell as far as our extension needs it, on a bus connection of its own that owns org.gnome.Shell. The
@@ -40,6 +41,8 @@ public:
     void disableExtension();
     // Moves the focus to the window (none: to no window) and tells the extension, as the shell does.
     void focus(const std::optional<ShellWindow>& window);
+    // The focused window takes another title and tells the extension, as the shell does.
+    void retitleFocusWindow(const QString& title);
 
     // Called by the engine's Gio.DBusExportedObject.wrapJSObject.
     Q_INVOKABLE QObject* wrapJSObject(const QString& interfaceXml, const QJSValue& object);

@@ -37,14 +37,23 @@ public:
             function activate(client) {
                 workspace.activeClient = client;
                 workspace.clientActivated.handlers.forEach(function (handler) { handler(client); });
+            }
+            function retitleActiveClient(caption) {
+                workspace.activeClient.caption = caption;
+                workspace.activeClient.captionChanged.handlers.forEach(function (handler) { handler(); });
             })")));
-        engine.globalObject().property(QStringLiteral("workspace")).setProperty(QStringLiteral("activeClient"),
-                                                                                activeClient);
+        engine.globalObject()
+            .property(QStringLiteral("workspace"))
+            .setProperty(QStringLiteral("activeClient"), activeClient);
         check(engine.evaluate(QString::fromUtf8(file.readAll()), filePath_));
     }
 
     void activate(const QJSValue& client) {
         check(engine.globalObject().property(QStringLiteral("activate")).call({client}));
+    }
+
+    void retitleActiveClient(const QString& caption) {
+        check(engine.globalObject().property(QStringLiteral("retitleActiveClient")).call({caption}));
     }
 
     // KWin 5.27 sends each argument given after the method as QJSValue::toVariant() makes it.
@@ -62,9 +71,9 @@ public:
 private:
     void check(const QJSValue& result) {
         if (result.isError())
-            errors_.append(QStringLiteral("%1:%2: %3")
-                               .arg(filePath_, result.property(QStringLiteral("lineNumber")).toString(),
-                                    result.toString()));
+            errors_.append(
+                QStringLiteral("%1:%2: %3")
+                    .arg(filePath_, result.property(QStringLiteral("lineNumber")).toString(), result.toString()));
     }
 
     QString filePath_;
@@ -123,9 +132,21 @@ bool FakeKWin::activate(const std::optional<KWinClient>& client) {
     for (const auto& [name, script] : scripts_)
         if (script->isRunning)
             script->activate(toScript(script->engine, client));
+    return scriptCallsAnswered();
+}
+
+bool FakeKWin::retitleActiveClient(const QString& caption) {
+    if (activeClient_)
+        activeClient_->caption = caption;
+    for (const auto& [name, script] : scripts_)
+        if (script->isRunning)
+            script->retitleActiveClient(caption);
+    return scriptCallsAnswered();
+}
+
+bool FakeKWin::scriptCallsAnswered() {
     const bool answered = QTest::qWaitFor(
-        [this] { return std::ranges::all_of(scriptCalls_, [](const auto& call) { return call.isFinished(); }); },
-        5000);
+        [this] { return std::ranges::all_of(scriptCalls_, [](const auto& call) { return call.isFinished(); }); }, 5000);
     for (const QDBusPendingCall& call : std::exchange(scriptCalls_, {}))
         if (call.isError())
             scriptErrors.append(QStringLiteral("the script's call was refused: ") + call.error().message());
@@ -164,6 +185,12 @@ QJSValue FakeKWin::toScript(QJSEngine& engine, const std::optional<KWinClient>& 
     object.setProperty(QStringLiteral("resourceClass"), client->resourceClass);
     object.setProperty(QStringLiteral("resourceName"), client->resourceName);
     object.setProperty(QStringLiteral("pid"), double(client->pid));
+    object.setProperty(QStringLiteral("caption"), client->caption);
+    object.setProperty(QStringLiteral("captionChanged"),
+                       engine.evaluate(QStringLiteral("({ handlers: [], connect: function (handler) { "
+                                                      "this.handlers.push(handler); }, disconnect: function (handler) "
+                                                      "{ this.handlers = this.handlers.filter(function (h) { return h "
+                                                      "!== handler; }); } })")));
     return object;
 }
 

@@ -17,11 +17,13 @@ struct KWinClient {
     QString resourceClass;
     QString resourceName;
     qint64 pid = 0;
+    QString caption;
 };
 
 // KWin's scripting interface (org.kde.kwin.Scripting at /Scripting) on a bus connection of its own that owns
 // org.kde.KWin. A started script runs as in KWin 5.27, in a JavaScript engine with the parts of KWin's script API
-// that ours uses: `workspace` (its activeClient and clientActivated, which the test drives) and `callDBus`, which
+// that ours uses: `workspace` (its activeClient and clientActivated, and a client's caption and captionChanged,
+// which the test drives) and `callDBus`, which
 // sends the call from this connection with each argument as KWin converts it. So the shipped script itself is what
 // reaches the workspace, and a mistake in it shows in `scriptErrors`.
 class FakeKWin : public QObject {
@@ -48,6 +50,8 @@ public:
     // Activates the window (none: focus on no window) and tells the running scripts, as KWin does. True once
     // every call the scripts made has been answered, so the callee has handled them.
     [[nodiscard]] bool activate(const std::optional<KWinClient>& client);
+    // The active window takes another caption, which KWin tells the scripts that follow it. True as activate().
+    [[nodiscard]] bool retitleActiveClient(const QString& caption);
 
 public slots:
     int loadScript(const QString& filePath, const QString& pluginName);
@@ -59,6 +63,7 @@ private:
     class Script;
     class StartingUp;
     QJSValue toScript(QJSEngine& engine, const std::optional<KWinClient>& client) const;
+    bool scriptCallsAnswered();
 
     BusPeer peer_;
     std::unique_ptr<StartingUp> startingUp_;

@@ -5,8 +5,8 @@
 
 namespace tarnwell::testing {
 
-HeadlessCompositor::HeadlessCompositor(const QString& program, const QStringList& arguments,
-                                       const QString& socketName, const QProcessEnvironment& environment,
+HeadlessCompositor::HeadlessCompositor(const QString& program, const QStringList& arguments, const QString& socketName,
+                                       const QProcessEnvironment& environment,
                                        const std::function<void(const QString& home)>& prepareHome)
     : socketName_(socketName) {
     if (prepareHome)
@@ -48,6 +48,10 @@ int HeadlessCompositor::openWindow(const QString& appId) {
     window->waitForStarted();
     windows_.push_back(std::move(window));
     return int(windows_.size()) - 1;
+}
+
+void HeadlessCompositor::retitleWindow(int index, const QString& title) {
+    windows_.at(index)->write((title + QLatin1Char('\n')).toUtf8());
 }
 
 void HeadlessCompositor::endWindowProcess(int index) {

@@ -26,6 +26,8 @@ public:
     // Opens a window whose app id is `appId` in a process of its own; returns its index for closeWindow().
     int openWindow(const QString& appId);
     qint64 windowPid(int index) const { return windows_.at(index)->processId(); }
+    // Gives the window another title (it starts as "<app id> window").
+    void retitleWindow(int index, const QString& title);
     // Ends the window's process and returns once it has exited.
     void endWindowProcess(int index);
     // The end of the compositor's output so far, for a failure message.

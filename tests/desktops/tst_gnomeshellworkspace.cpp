@@ -1,10 +1,10 @@
 #include "platform/gnome/GnomeShellWorkspace.h"
 #include "tests/desktops/FakeGnomeShell.h"
-#include "tests/support/PostedApplications.h"
-#include "tests/support/WorkspaceContract.h"
 #include "tests/desktops/RecordedWarnings.h"
 #include "tests/desktops/WindowProcess.h"
 #include "tests/platform/InstalledApplications.h"
+#include "tests/support/PostedApplications.h"
+#include "tests/support/WorkspaceContract.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +20,8 @@ Q_DECLARE_METATYPE(tarnwell::testing::ShellWindow)
 
 namespace {
 
-ShellWindow windowOf(const QString& wmClass, int pid = 0) {
-    return {{}, false, wmClass, wmClass.toLower(), pid, false};
+ShellWindow windowOf(const QString& wmClass, int pid = 0, const QString& title = {}) {
+    return {{}, false, wmClass, wmClass.toLower(), pid, false, title};
 }
 
 const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
@@ -87,11 +87,11 @@ private slots:
         const RunningApplication exampleEditor{QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor")};
         QTest::newRow("an app the shell made up: by the window's class")
             << "org.example.Editor.desktop" << editor
-            << ShellWindow{"window:7", true, "ExampleEditor", "example-editor", 0, false} << exampleEditor;
+            << ShellWindow{"window:7", true, "ExampleEditor", "example-editor", 0, false, {}} << exampleEditor;
         QTest::newRow("Chrome from Flatpak")
             << "com.google.Chrome.desktop"
             << QByteArray("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=flatpak run com.google.Chrome\n")
-            << ShellWindow{"com.google.Chrome.desktop", false, "Google-chrome", "google-chrome", 0, false}
+            << ShellWindow{"com.google.Chrome.desktop", false, "Google-chrome", "google-chrome", 0, false, {}}
             << RunningApplication{QStringLiteral("Google Chrome"), QStringLiteral("com.google.Chrome")};
     }
 
@@ -143,6 +143,23 @@ private slots:
         QVERIFY(posts->activations.applications.isEmpty());
         shell->focus(windowOf("Alpha"));
         QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 5000);
+    }
+
+    // The browser queries learn the focused window's process and title, and each later title of that window (a tab
+    // switch), which is no new activation.
+    void tellsTheBrowserQueriesTheFocusedWindowAndItsTitle() {
+        shell->enableExtension();
+        startWorkspace();
+        const int pid = int(QCoreApplication::applicationPid());
+        shell->focus(windowOf("Alpha", pid, QStringLiteral("First page - Alpha")));
+        const auto frontmost = [&] { return workspace->frontmostProcess()->get(); };
+        QTRY_COMPARE_WITH_TIMEOUT(frontmost().windowTitle, QStringLiteral("First page - Alpha"), 5000);
+        QCOMPARE(frontmost().pid, pid);
+
+        shell->retitleFocusWindow(QStringLiteral("Second page - Alpha"));
+        QTRY_COMPARE_WITH_TIMEOUT(frontmost().windowTitle, QStringLiteral("Second page - Alpha"), 5000);
+        QCOMPARE(posts->activations.applications, QList{alpha});
+        QVERIFY(shell->scriptErrors.isEmpty());
     }
 
     void saysOnceHowToEnableTheExtensionAndTracksNothingUntilItIs() {

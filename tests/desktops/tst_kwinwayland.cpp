@@ -2,8 +2,8 @@
 #include "platform/kde/KWinWorkspace.h"
 #include "tests/desktops/DesktopPrograms.h"
 #include "tests/desktops/HeadlessCompositor.h"
-#include "tests/support/PostedApplications.h"
 #include "tests/platform/InstalledApplications.h"
+#include "tests/support/PostedApplications.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -28,9 +28,9 @@ QString runnableKWin(const QTemporaryDir& directory) {
 
 // Asks KWin, another process, and waits for its answer.
 bool scriptIsLoaded() {
-    auto isLoaded = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                                                   QStringLiteral("org.kde.kwin.Scripting"),
-                                                   QStringLiteral("isScriptLoaded"));
+    auto isLoaded =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                       QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("isScriptLoaded"));
     isLoaded << KWinScript::pluginName;
     const QDBusReply<bool> loaded = QDBusConnection::sessionBus().call(isLoaded);
     return !loaded.isValid() || loaded.value();
@@ -53,9 +53,9 @@ private slots:
         QElapsedTimer started;
         started.start();
         HeadlessCompositor kwin(runnableKWin(programs),
-                                {QStringLiteral("--virtual"), QStringLiteral("--socket"), QStringLiteral("tarnwell-kwin"),
-                                 QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts"),
-                                 QStringLiteral("--no-kactivities")},
+                                {QStringLiteral("--virtual"), QStringLiteral("--socket"),
+                                 QStringLiteral("tarnwell-kwin"), QStringLiteral("--no-lockscreen"),
+                                 QStringLiteral("--no-global-shortcuts"), QStringLiteral("--no-kactivities")},
                                 QStringLiteral("tarnwell-kwin"));
         QTRY_VERIFY2_WITH_TIMEOUT(
             QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.KWin")),
@@ -73,6 +73,14 @@ private slots:
         const int beta = kwin.openWindow(QStringLiteral("org.example.Beta"));
         QTRY_COMPARE_WITH_TIMEOUT(activations.applications, (QList{exampleAlpha, exampleBeta}), 20000);
         QCOMPARE(workspace->frontmostApplication(), std::optional(exampleBeta));
+        // The browser queries learn the active window's process and caption, and its later captions.
+        QCOMPARE(workspace->frontmostProcess()->get().pid, kwin.windowPid(beta));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->frontmostProcess()->get().windowTitle,
+                                  QStringLiteral("org.example.Beta window"), 20000);
+        kwin.retitleWindow(beta, QStringLiteral("Beta, another page"));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->frontmostProcess()->get().windowTitle,
+                                  QStringLiteral("Beta, another page"), 20000);
+        QCOMPARE(activations.applications, (QList{exampleAlpha, exampleBeta}));
 
         kwin.endWindowProcess(beta);
         QTRY_COMPARE_WITH_TIMEOUT(terminations.applications, QList{exampleBeta}, 20000);

@@ -1,10 +1,10 @@
 #include "platform/kde/KWinScript.h"
 #include "platform/kde/KWinWorkspace.h"
 #include "tests/desktops/FakeKWin.h"
-#include "tests/support/PostedApplications.h"
-#include "tests/support/WorkspaceContract.h"
 #include "tests/desktops/WindowProcess.h"
 #include "tests/platform/InstalledApplications.h"
+#include "tests/support/PostedApplications.h"
+#include "tests/support/WorkspaceContract.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -16,8 +16,9 @@ Q_DECLARE_METATYPE(tarnwell::testing::KWinClient)
 
 namespace {
 
-KWinClient windowOf(const QString& desktopFileName, const QString& resourceClass, qint64 pid = 0) {
-    return {desktopFileName, resourceClass, resourceClass.toLower(), pid};
+KWinClient windowOf(const QString& desktopFileName, const QString& resourceClass, qint64 pid = 0,
+                    const QString& caption = {}) {
+    return {desktopFileName, resourceClass, resourceClass.toLower(), pid, caption};
 }
 
 const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
@@ -63,9 +64,9 @@ private slots:
         startWorkspace();
         const QString plugin = KWinScript::pluginName;
         // A copy left by a run that crashed goes first, so the shipped version is the one that runs.
-        QCOMPARE(kwin->calls, (QStringList{QStringLiteral("unloadScript ") + plugin,
-                                           QStringLiteral("loadScript %1 %2").arg(script, plugin),
-                                           QStringLiteral("start")}));
+        QCOMPARE(kwin->calls,
+                 (QStringList{QStringLiteral("unloadScript ") + plugin,
+                              QStringLiteral("loadScript %1 %2").arg(script, plugin), QStringLiteral("start")}));
         workspace.reset();
         QTRY_COMPARE_WITH_TIMEOUT(kwin->calls.size(), 4, 5000);
         QCOMPARE(kwin->calls.last(), QStringLiteral("unloadScript ") + plugin);
@@ -120,13 +121,30 @@ private slots:
         QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
     }
 
+    // The browser queries learn the active window's process and caption, and each later caption of that window (a
+    // tab switch), which is no new activation.
+    void tellsTheBrowserQueriesTheActiveWindowAndItsCaption() {
+        startWorkspace();
+        const qint64 pid = QCoreApplication::applicationPid();
+        QVERIFY(kwin->activate(windowOf({}, "Alpha", pid, QStringLiteral("First page - Alpha"))));
+        const auto frontmost = [&] { return workspace->frontmostProcess()->get(); };
+        QCOMPARE(frontmost().pid, pid);
+        QCOMPARE(frontmost().windowTitle, QStringLiteral("First page - Alpha"));
+
+        QVERIFY(kwin->retitleActiveClient(QStringLiteral("Second page - Alpha")));
+        QCOMPARE(frontmost().windowTitle, QStringLiteral("Second page - Alpha"));
+        QCOMPARE(posts->activations.applications, QList{alpha});
+        QVERIFY(kwin->scriptErrors.isEmpty());
+    }
+
     void refusesReportsFromAnyoneButKWin() {
         startWorkspace();
         BusPeer impostor(QStringLiteral("impostor"));
         auto report = QDBusMessage::createMethodCall(KWinWorkspace::busName, KWinWorkspace::objectPath,
                                                      QStringLiteral("com.tarnwell.Tarnwell.KWin"),
                                                      QStringLiteral("WindowActivated"));
-        report << QStringLiteral("evil") << QStringLiteral("Evil") << QStringLiteral("evil") << QStringLiteral("0");
+        report << QStringLiteral("evil") << QStringLiteral("Evil") << QStringLiteral("evil") << QStringLiteral("0")
+               << QStringLiteral("Evil window");
         const QDBusPendingCall answer = impostor.bus().asyncCall(report);
         QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), 5000);
         QCOMPARE(answer.error().type(), QDBusError::AccessDenied);
@@ -183,9 +201,7 @@ public:
             return nullptr;
         return workspace;
     }
-    bool activate(const Window& window) override {
-        return kwin_.activate(windowOf(window.appId, window.windowClass));
-    }
+    bool activate(const Window& window) override { return kwin_.activate(windowOf(window.appId, window.windowClass)); }
     bool activateNoWindow() override { return kwin_.activate(std::nullopt); }
 
 private:

@@ -22,7 +22,7 @@ bool ChromiumBrowser::isInstalled() {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-ChromiumBrowser::ChromiumBrowser(bool accessibility, const QStringList& urls) {
+ChromiumBrowser::ChromiumBrowser(bool accessibility, const QStringList& urls, const BrowserAppearance& appearance) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (accessibility)
         environment.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
@@ -32,12 +32,12 @@ ChromiumBrowser::ChromiumBrowser(bool accessibility, const QStringList& urls) {
     // As root Chromium runs only without its sandbox; the password store would ask the keyring for a prompt.
     startTiedToTest(process_, program,
                     QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--user-data-dir=") + profile_.path(),
-                                QStringLiteral("--class=google-chrome"), QStringLiteral("--no-first-run"),
+                                QStringLiteral("--class=") + appearance.windowClass, QStringLiteral("--no-first-run"),
                                 QStringLiteral("--no-default-browser-check"),
                                 QStringLiteral("--disable-background-networking"),
                                 QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                                 QStringLiteral("--disable-gpu"), QStringLiteral("--password-store=basic")} +
-                        urls);
+                        appearance.arguments + urls);
     process_.waitForStarted();
 }
 
@@ -48,7 +48,18 @@ void ChromiumBrowser::restart() {
     process_.waitForStarted();
 }
 
+void ChromiumBrowser::openWindow(const QString& url) {
+    windowLauncher_.setProcessEnvironment(process_.processEnvironment());
+    QStringList arguments = process_.arguments();
+    arguments.erase(std::remove_if(arguments.begin(), arguments.end(),
+                                   [](const QString& argument) { return !argument.startsWith(QLatin1String("--")); }),
+                    arguments.end());
+    startTiedToTest(windowLauncher_, process_.program(), arguments << QStringLiteral("--new-window") << url);
+    windowLauncher_.waitForFinished(patience);
+}
+
 ChromiumBrowser::~ChromiumBrowser() {
+    stop(windowLauncher_);
     resume();
     stop(process_);
     // The profile holds files the browser made read-only, which the temporary directory alone would leave behind.

@@ -331,8 +331,9 @@ void BrowserDomainsTest::queryAnswersWhatTheFrontTabShows() {
         QVERIFY(chromeScript()->execute(errorInfo) && !errorInfo);
         cold.append(timer.nsecsElapsed() / 1000);
     }
-    qInfo("%s: a query costs %lld us with the page found before, %lld us without (medians of 9)",
-          QTest::currentDataTag(), median(cached), median(cold));
+    qInfo(
+        "%s: a query costs %lld us with the page found before (worst %lld), %lld us without (worst %lld); medians of 9",
+        QTest::currentDataTag(), median(cached), std::ranges::max(cached), median(cold), std::ranges::max(cold));
 }
 
 void BrowserDomainsTest::webSessionsFollowTheTabsIntoTheUpload() {

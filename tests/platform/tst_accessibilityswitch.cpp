@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -32,6 +33,24 @@ class ReadOnlyStatus : public QObject {
 
 public:
     bool isEnabled() const { return false; }
+};
+
+// A launcher that accepts the switch but whose settings store cannot save it (GNOME's dconf failing to commit): the
+// switch reads on until the store's failure turns it back off, on the next turn of the event loop.
+class UnsavedStatus : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
+    Q_PROPERTY(bool IsEnabled READ isEnabled WRITE setEnabled)
+
+public:
+    bool isEnabled() const { return isEnabled_; }
+    void setEnabled(bool enabled) {
+        isEnabled_ = enabled;
+        QTimer::singleShot(0, this, [this] { isEnabled_ = false; });
+    }
+
+private:
+    bool isEnabled_ = false;
 };
 
 // A session bus of its own on which nothing can be started: a session where at-spi2-core is not installed.
@@ -122,20 +141,24 @@ private slots:
         QTest::addColumn<QString>("session");
         QTest::newRow("at-spi2-core not installed") << QStringLiteral("bus without services");
         QTest::newRow("launcher refuses the switch") << QStringLiteral("read-only launcher");
+        QTest::newRow("launcher accepts the switch but cannot save it") << QStringLiteral("unsaved launcher");
         QTest::newRow("no session bus") << QStringLiteral("no bus");
     }
 
-    // Nothing to ask, or a launcher that refuses: the read answers nothing (or what the launcher said) and the
-    // switch fails.
+    // Nothing to ask, a launcher that refuses, or one that cannot keep the switch: the read answers nothing (or
+    // what the launcher said) and the switch fails.
     void unreachableSessions() {
         QFETCH(QString, session);
         BusWithoutServices busWithoutServices;
-        ReadOnlyStatus status;
+        ReadOnlyStatus readOnlyStatus;
+        UnsavedStatus unsavedStatus;
         std::optional<bool> expectedRead;
-        if (session == QLatin1String("read-only launcher")) {
-            QDBusConnection launcher = busWithoutServices.connect(QStringLiteral("read-only-launcher"));
-            QVERIFY(launcher.registerObject(QStringLiteral("/org/a11y/bus"), &status,
-                                            QDBusConnection::ExportAllProperties));
+        if (session != QLatin1String("bus without services") && session != QLatin1String("no bus")) {
+            QDBusConnection launcher = busWithoutServices.connect(QStringLiteral("launcher"));
+            QObject* status = session == QLatin1String("read-only launcher") ? static_cast<QObject*>(&readOnlyStatus)
+                                                                             : &unsavedStatus;
+            QVERIFY(
+                launcher.registerObject(QStringLiteral("/org/a11y/bus"), status, QDBusConnection::ExportAllProperties));
             QVERIFY(launcher.registerService(launcherName));
             expectedRead = false;
         }

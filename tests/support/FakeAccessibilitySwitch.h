@@ -1,7 +1,7 @@
 #pragma once
 
 // QCoro's headers first: they keep <coroutine> from moc, which cannot parse it, and Gate.h includes it too.
-#include "ui/menubar/AccessibilitySwitchProtocol.h"
+#include "tracking/services/AccessibilitySwitchProtocol.h"
 
 #include "tests/support/Gate.h"
 

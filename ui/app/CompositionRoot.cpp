@@ -7,6 +7,7 @@
 #include "platform/keychain/KeychainHelper.h"
 #include "platform/linux/LinuxTrackingPlatform.h"
 #include "platform/process/QuitSignals.h"
+#include "sync/activity/UserActivityControllerFactory.h"
 #include "sync/auth/AccountState.h"
 #include "sync/network/QtURLSession.h"
 #include "tracking/configuration/ApplicationId.h"

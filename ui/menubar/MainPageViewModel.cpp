@@ -5,7 +5,7 @@
 #include "tracking/configuration/Configuration.h"
 #include "tracking/services/TimerProviderProtocol.h"
 #include "tracking/web/AutomationPermissionStore.h"
-#include "ui/menubar/AccessibilitySwitchProtocol.h"
+#include "tracking/services/AccessibilitySwitchProtocol.h"
 #include "ui/menubar/HoursMinutesText.h"
 
 #include <QCoroTask>

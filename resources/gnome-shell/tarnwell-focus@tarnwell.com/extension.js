@@ -1,7 +1,8 @@
 // Tarnwell's GNOME Shell extension: GNOME Shell tells no other program which window has the focus, so this tells
 // the Tarnwell time tracker. It exports an object on the shell's session bus connection with the focused window's
-// application id, window class and process id (GetFocus) and a signal for each change of focus (FocusChanged); a
-// window's title never leaves the shell. GNOME 43 style (imports.gi, init() returning the extension).
+// application id, window class, process id and title (GetFocus) and a signal for each change of focus, and of the
+// focused window's title (FocusChanged). The title only tells Tarnwell's browser queries which of a browser's windows
+// is in front. GNOME 43 style (imports.gi, init() returning the extension).
 'use strict';
 
 const { Gio, GLib, Shell } = imports.gi;
@@ -15,12 +16,14 @@ const interfaceXml = `
       <arg type="s" name="wmClass" direction="out"/>
       <arg type="s" name="wmClassInstance" direction="out"/>
       <arg type="i" name="pid" direction="out"/>
+      <arg type="s" name="title" direction="out"/>
     </method>
     <signal name="FocusChanged">
       <arg type="s" name="appId"/>
       <arg type="s" name="wmClass"/>
       <arg type="s" name="wmClassInstance"/>
       <arg type="i" name="pid"/>
+      <arg type="s" name="title"/>
     </signal>
   </interface>
 </node>`;
@@ -29,16 +32,19 @@ const interfaceXml = `
 // the window to, empty for a window it matched to none (the shell then names an app "window:N").
 function describe(window) {
     if (!window)
-        return ['', '', '', 0];
+        return ['', '', '', 0, ''];
     const app = Shell.WindowTracker.get_default().get_window_app(window);
     const appId = app && !app.is_window_backed() ? app.get_id() : '';
     // A window of another host (an X11 client over ssh) names a process that is not Tarnwell's to follow.
     const pid = window.is_remote() ? 0 : Math.max(window.get_pid(), 0);
-    return [appId || '', window.get_wm_class() || '', window.get_wm_class_instance() || '', pid];
+    return [appId || '', window.get_wm_class() || '', window.get_wm_class_instance() || '', pid,
+        window.get_title() || ''];
 }
 
 class FocusReporter {
     enable() {
+        this._titledWindow = null;
+        this._titleHandler = 0;
         this._exported = Gio.DBusExportedObject.wrapJSObject(interfaceXml, this);
         this._exported.export(Gio.DBus.session, objectPath);
         this._focusHandler = global.display.connect('notify::focus-window', () => this._focusChanged());
@@ -49,6 +55,7 @@ class FocusReporter {
     disable() {
         global.display.disconnect(this._focusHandler);
         this._focusHandler = 0;
+        this._followTitleOf(null);
         this._exported.unexport();
         this._exported = null;
     }
@@ -62,7 +69,18 @@ class FocusReporter {
         const window = global.display.focus_window;
         if (!window)
             return;
-        this._exported.emit_signal('FocusChanged', new GLib.Variant('(sssi)', describe(window)));
+        this._followTitleOf(window);
+        this._exported.emit_signal('FocusChanged', new GLib.Variant('(sssis)', describe(window)));
+    }
+
+    // Reports the focused window again when its title changes (a browser's window takes its tab's title).
+    _followTitleOf(window) {
+        if (this._titledWindow === window)
+            return;
+        if (this._titledWindow)
+            this._titledWindow.disconnect(this._titleHandler);
+        this._titledWindow = window;
+        this._titleHandler = window ? window.connect('notify::title', () => this._focusChanged()) : 0;
     }
 }
 

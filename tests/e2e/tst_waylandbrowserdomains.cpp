@@ -1,0 +1,155 @@
+#include "platform/atspi/AtspiScriptLibrary.h"
+#include "platform/wayland/ForeignToplevelWorkspace.h"
+#include "tests/e2e/AccessibleTree.h"
+#include "tests/e2e/ChromiumBrowser.h"
+#include "tests/e2e/DesktopUser.h"
+#include "tests/e2e/LocalPages.h"
+#include "tracking/web/WebAppleScriptGenerator.h"
+
+#include <algorithm>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+using namespace tarnwell;
+using namespace tarnwell::testing;
+
+namespace {
+
+const QString chromeName = QStringLiteral("Google Chrome");
+const QString braveName = QStringLiteral("Brave Browser");
+const QString loopback = QStringLiteral("127.0.0.1");
+const QString localhost = QStringLiteral("localhost");
+const BrowserAppearance nativeChrome{QStringLiteral("google-chrome"), {QStringLiteral("--ozone-platform=wayland")}};
+const BrowserAppearance nativeBrave{QStringLiteral("brave-browser"), {QStringLiteral("--ozone-platform=wayland")}};
+
+// What a query answered: the page's URL, or "error <number>".
+QString answerOf(const std::shared_ptr<ScriptLibraryProtocol>& script) {
+    std::optional<ScriptErrorInfo> errorInfo;
+    const auto reply = script->execute(errorInfo);
+    if (errorInfo)
+        return QStringLiteral("error %1").arg(errorInfo->errorNumber.value_or(0));
+    return reply ? reply->stringValue().value_or(QString()) : QString();
+}
+
+const QString noWindow = QStringLiteral("error %1").arg(AtspiScriptLibrary::noSuchWindowErrorNumber);
+
+} // namespace
+
+// Debian's Chromium run native on Wayland (which marks none of its windows ACTIVE) in a private headless sway with a
+// private accessibility bus: the front window's page as the real script library finds it from what sway's
+// foreign-toplevel management says of the front window, with two browsers of different classes and two windows of
+// one browser raised in turn. The query must answer the front window's page, or no window, and never the page of
+// a window behind it.
+class WaylandBrowserDomainsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!ChromiumBrowser::isInstalled())
+            QSKIP("Chromium is not installed");
+        // The accessibility bus must run before the browsers start, or they never join it.
+        accessibility_ = std::make_unique<AccessibleTree>();
+        QVERIFY(accessibility_->isConnected());
+        QVERIFY(pages_.port() != 0);
+        connection_ = WaylandConnection::open();
+        QVERIFY(connection_ && ForeignToplevelWorkspace::isOfferedBy(*connection_));
+        workspace_ = std::make_unique<ForeignToplevelWorkspace>(connection_.get(), center_);
+    }
+
+    void eachBrowserAnswersItsOwnFrontWindow() {
+        const QString chromePage = pages_.url(loopback, QStringLiteral("chrome"));
+        const QString bravePage = pages_.url(localhost, QStringLiteral("brave"));
+        ChromiumBrowser chrome(true, {chromePage}, nativeChrome);
+        ChromiumBrowser brave(true, {bravePage}, nativeBrave);
+        const auto chromeScript = scriptOf(chromeName);
+        const auto braveScript = scriptOf(braveName);
+        QList<qint64> afterRaise;
+        for (int round = 0; round < 3; ++round) {
+            raise(QStringLiteral("brave"), braveName);
+            afterRaise.append(timed([&] { expectPage(braveScript, bravePage, chromePage); }));
+            raise(QStringLiteral("chrome"), chromeName);
+            afterRaise.append(timed([&] { expectPage(chromeScript, chromePage, bravePage); }));
+        }
+        QList<qint64> knownPage;
+        for (int run = 0; run < 9; ++run)
+            knownPage.append(timed([&] { QCOMPARE(answerOf(chromeScript), chromePage); }));
+        qInfo("a query costs %s us on a known page, %s us on the first polls after a browser was raised (median, "
+              "worst)",
+              qPrintable(figures(knownPage)), qPrintable(figures(afterRaise)));
+    }
+
+    // The browser publishes a window on the bus only once it has been asked about it or has told of it; until then
+    // the query answers no window for it, and never the other window's page.
+    void windowsOfOneBrowserAnswerTheirOwnPage() {
+        const QString firstPage = pages_.url(loopback, QStringLiteral("first"));
+        const QString secondPage = pages_.url(localhost, QStringLiteral("second"));
+        ChromiumBrowser chrome(true, {firstPage}, nativeChrome);
+        raise(QStringLiteral("first"), chromeName);
+        const auto script = scriptOf(chromeName);
+        expectPage(script, firstPage, secondPage);
+        chrome.openWindow(secondPage);
+        for (int round = 0; round < 2; ++round) {
+            raise(QStringLiteral("second"), chromeName);
+            expectPageOrNoWindow(script, secondPage, firstPage);
+            raise(QStringLiteral("first"), chromeName);
+            expectPage(script, firstPage, secondPage);
+        }
+    }
+
+private:
+    template <typename Work>
+    static qint64 timed(Work work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return timer.nsecsElapsed() / 1000;
+    }
+    static QString figures(QList<qint64> times) {
+        std::ranges::sort(times);
+        return QStringLiteral("%1, %2").arg(times[times.size() / 2]).arg(times.last());
+    }
+
+    std::shared_ptr<ScriptLibraryProtocol> scriptOf(const QString& browser) const {
+        return AtspiScriptLibrary::scriptType(workspace_->frontmostProcess())(WebAppleScriptGenerator::script(browser));
+    }
+
+    // Focuses the window whose page is `pageName` and waits until the workspace sees it in front.
+    void raise(const QString& pageName, const QString& application) {
+        const QString criteria = QStringLiteral("[title=\"^%1 \"] focus").arg(pageName);
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute(QStringLiteral("swaymsg"), {criteria}) == 0, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace_->frontmostProcess()->get().applicationName == application &&
+                                     workspace_->frontmostProcess()->get().windowTitle.startsWith(pageName + u' '),
+                                 patience);
+    }
+
+    // The query answers `page` once the browser has built the window's objects, and never `otherPage`.
+    void expectPage(const std::shared_ptr<ScriptLibraryProtocol>& script, const QString& page,
+                    const QString& otherPage) {
+        QString answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer = answerOf(script)) != noWindow, patience);
+        QCOMPARE(answer, page);
+        QVERIFY(answer != otherPage);
+    }
+
+    void expectPageOrNoWindow(const std::shared_ptr<ScriptLibraryProtocol>& script, const QString& page,
+                              const QString& otherPage) {
+        // As long as a poll interval and more: the answer never turns to the other window's page.
+        for (int poll = 0; poll < 3; ++poll) {
+            const QString answer = answerOf(script);
+            QVERIFY2(answer == page || answer == noWindow, qPrintable(answer));
+            QVERIFY(answer != otherPage);
+            QTest::qWait(1000);
+        }
+    }
+
+    std::unique_ptr<AccessibleTree> accessibility_;
+    LocalPages pages_;
+    NotificationCenter center_;
+    std::unique_ptr<WaylandConnection> connection_;
+    std::unique_ptr<ForeignToplevelWorkspace> workspace_;
+};
+
+QTEST_GUILESS_MAIN(WaylandBrowserDomainsTest)
+#include "tst_waylandbrowserdomains.moc"
