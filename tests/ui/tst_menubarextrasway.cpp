@@ -9,6 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QJsonArray>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -20,6 +21,10 @@ using namespace tarnwell;
 using namespace tarnwell::testing;
 
 namespace {
+
+QSize implicitSizeOf(const QQuickItem& item) {
+    return QSizeF(item.implicitWidth(), item.implicitHeight()).toSize();
+}
 
 QSize sizeOf(const QJsonObject& rect) {
     return {rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()};
@@ -93,26 +98,39 @@ private slots:
         FontRegistry::registerFonts(FontRegistry::bundledFontsDirectory());
     }
 
-    // Beside a tiled window, the window floats at its full size, and keeps floating at its size when its content
-    // shrinks (after the sign-in).
+    // Beside a tiled window, the window floats at the size of its content, and follows its content when that
+    // shrinks (after the sign-in) and grows again (after the log-out) once sway has configured the window at its
+    // first size.
     void windowFloatsAtItsOwnSize() {
         FootWindow neighbour(QStringLiteral("neighbour"));
         QVERIFY(neighbour.waitUntilShown());
         const auto scene = doubles_.makeScene();
         QVERIFY(!scene->trayIcon());
         QTRY_VERIFY(scene->window() && scene->window()->isExposed());
+        const QQuickItem* content = scene->window()->contentItem()->childItems().value(0);
+        QVERIFY(content);
 
-        const auto floatsAtWindowSize = [&] {
+        const auto floatsAtContentSize = [&] {
             const std::optional<QJsonObject> node = swayWindowOf(QCoreApplication::applicationPid());
+            const QSize contentSize = implicitSizeOf(*content);
             return node && node->value(QStringLiteral("type")).toString() == QLatin1String("floating_con") &&
-                   sizeOf(node->value(QStringLiteral("window_rect")).toObject()) == scene->window()->size();
+                   sizeOf(node->value(QStringLiteral("window_rect")).toObject()) == contentSize &&
+                   scene->window()->size() == contentSize;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(floatsAtWindowSize(), 10000);
-        const int signedOutHeight = scene->window()->height();
+        QTRY_VERIFY_WITH_TIMEOUT(floatsAtContentSize(), 10000);
+        // sway's configure of the floating window (its size, and the focus) has reached the window: a size that
+        // changes from now on is the client's own, as after a sign-in typed into the window.
+        QTRY_VERIFY_WITH_TIMEOUT(scene->window()->isActive(), 10000);
+        const QSize signedOutSize = implicitSizeOf(*content);
 
         doubles_.account->setSignedIn(true);
-        QTRY_VERIFY(scene->window()->height() != signedOutHeight);
-        QTRY_VERIFY_WITH_TIMEOUT(floatsAtWindowSize(), 10000);
+        QTRY_VERIFY(implicitSizeOf(*content) != signedOutSize);
+        QTRY_VERIFY_WITH_TIMEOUT(floatsAtContentSize(), 10000);
+
+        // And back to the taller sign-in screen.
+        doubles_.account->setSignedIn(false);
+        QTRY_COMPARE(implicitSizeOf(*content), signedOutSize);
+        QTRY_VERIFY_WITH_TIMEOUT(floatsAtContentSize(), 10000);
     }
 
     // A StatusNotifierItem host that appears while the program runs (GNOME's AppIndicator extension enabled after

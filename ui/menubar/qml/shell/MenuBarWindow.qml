@@ -9,15 +9,29 @@ Window {
 
     required property MenuBarViewModel viewModel
 
-    width: view.implicitWidth
-    height: view.implicitHeight
-    // A fixed size (minimum = maximum) that follows the content: tiling compositors float such a window at its own
-    // size instead of tiling it into a column that would cut it off.
-    minimumWidth: view.implicitWidth
-    maximumWidth: view.implicitWidth
-    minimumHeight: view.implicitHeight
-    maximumHeight: view.implicitHeight
+    // Gives the window the content's size as a fixed size (minimum = maximum): tiling compositors float such a window
+    // at its own size instead of tiling it into a column that would cut it off. The limits in force when the size
+    // changes hold the new size (Qt's Wayland window keeps a resize within them, and window managers hold a client's
+    // resize to the size hints they know), so they first take in the old size and the new one, the window then takes
+    // the new size, and only then do the limits close on it. Bound directly, the size would change before the limits
+    // and stay at the old one.
+    function fitContent() {
+        const contentWidth = view.implicitWidth;
+        const contentHeight = view.implicitHeight;
+        minimumWidth = Math.min(minimumWidth, contentWidth);
+        maximumWidth = Math.max(maximumWidth, contentWidth);
+        minimumHeight = Math.min(minimumHeight, contentHeight);
+        maximumHeight = Math.max(maximumHeight, contentHeight);
+        width = contentWidth;
+        height = contentHeight;
+        minimumWidth = contentWidth;
+        maximumWidth = contentWidth;
+        minimumHeight = contentHeight;
+        maximumHeight = contentHeight;
+    }
+
     title: "Tarnwell"
+    Component.onCompleted: fitContent()
 
     // Sized by its own content, not by the window: the window takes the view's size, and its content item is sized
     // only once the window is on the screen.
@@ -27,5 +41,7 @@ Window {
         width: implicitWidth
         height: implicitHeight
         viewModel: window.viewModel
+        onImplicitWidthChanged: window.fitContent()
+        onImplicitHeightChanged: window.fitContent()
     }
 }
