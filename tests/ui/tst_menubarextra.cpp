@@ -13,6 +13,8 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(Tarnwell_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwell_MenuBarPlugin)
 
@@ -89,6 +91,15 @@ QStringList menuTexts(MenuBarExtra& scene) {
 void settle() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+// Another window takes the focus, as when the user turns to another application.
+std::unique_ptr<QWindow> focusAnotherWindow() {
+    auto other = std::make_unique<QWindow>();
+    other->resize(100, 100);
+    other->show();
+    other->requestActivate();
+    return other;
 }
 
 } // namespace
@@ -217,11 +228,8 @@ private slots:
             QTRY_VERIFY(!login.responseText().isEmpty());
         }
 
-        QWindow other;
-        other.resize(100, 100);
-        other.show();
-        other.requestActivate();
-        QTRY_VERIFY(other.isActive());
+        const auto other = focusAnotherWindow();
+        QTRY_VERIFY(other->isActive());
         settle();
 
         QVERIFY(scene->window()->isVisible());
@@ -283,10 +291,7 @@ private slots:
         emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(scene->window()->isActive());
 
-        QWindow other;
-        other.resize(100, 100);
-        other.show();
-        other.requestActivate();
+        const auto other = focusAnotherWindow();
         QTRY_VERIFY(!scene->window());
     }
 
@@ -333,18 +338,15 @@ private slots:
         QTRY_VERIFY(scene->window() && scene->window()->isExposed());
         QVERIFY(scene->window()->flags() & Qt::FramelessWindowHint);
 
-        QWindow other;
-        other.resize(100, 100);
-        other.show();
-        other.requestActivate();
-        QTRY_VERIFY(other.isActive());
+        const auto other = focusAnotherWindow();
+        QTRY_VERIFY(other->isActive());
         settle();
         QVERIFY(scene->window() && scene->window()->isVisible());
 
         QTest::mouseClick(scene->window(), Qt::LeftButton, {}, QPoint(10, 10));
         scene->window()->requestActivate();
         QTRY_VERIFY(scene->window()->isActive());
-        other.requestActivate();
+        other->requestActivate();
         QTRY_VERIFY(!scene->window());
     }
 
