@@ -188,6 +188,9 @@ private:
     std::unique_ptr<AccessibleTree> accessibility_;
     // Every accessibility event of the session, from before the program starts.
     std::unique_ptr<AccessibilityEventLog> events_;
+    // How many events the log held when the sign-in was sent: from then on the sign-in screen goes away, and an
+    // event's source may leave the tree before the log's question about it arrives.
+    qsizetype eventsBeforeTheSignInScreenWent_ = 0;
     std::unique_ptr<DesktopUser> user_;
     QProcess trayer_;
     QProcess application_;
@@ -392,6 +395,7 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
 
     const QString failure = user_->signIn(demoEmail, demoPassword);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    eventsBeforeTheSignInScreenWent_ = events_->size();
 
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/oauth/token").size(), tokenRequestsBefore + 1, patience);
     const nlohmann::json token =
@@ -412,7 +416,7 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
 // Over the whole sign-in (the wrong password typed, the failed sign-in that emptied the field, the wrong password
 // typed again, the demo password typed over it and the sign-in) no message on the accessibility bus carried what was
 // typed into the password field, neither an event nor a reply to a screen reader's question, and every object that
-// sent a focus, caret or text event was one a screen reader finds in the tree.
+// sent a focus, caret or text event until the sign-in was sent was one a screen reader finds in the tree.
 void ApplicationEndToEndTest::accessibilityBusNeverCarriedThePassword() {
     const QByteArray capture = events_->busCapture();
     const QList<AccessibilityEventLog::Event> events = events_->events();
@@ -423,7 +427,8 @@ void ApplicationEndToEndTest::accessibilityBusNeverCarriedThePassword() {
         QVERIFY2(!capture.contains(piece), "the accessibility bus carried " + piece);
 
     qsizetype passwordEvents = 0;
-    for (const AccessibilityEventLog::Event& event : events) {
+    for (qsizetype index = 0; index < events.size(); ++index) {
+        const AccessibilityEventLog::Event& event = events[index];
         const QString what = event.member + QLatin1Char(':') + event.kind + QStringLiteral(" from ") +
                              event.source.name + QLatin1Char(' ') + event.source.path;
         if (event.role == AccessibleTree::passwordTextRole) {
@@ -434,7 +439,8 @@ void ApplicationEndToEndTest::accessibilityBusNeverCarriedThePassword() {
         const bool fromFocusedText = event.member == QLatin1String("Focus") ||
                                      event.member == QLatin1String("TextCaretMoved") ||
                                      event.member == QLatin1String("TextChanged");
-        if (fromFocusedText && !event.source.name.isNull() && event.role != 0)
+        if (fromFocusedText && !event.source.name.isNull() && event.role != 0 &&
+            index < eventsBeforeTheSignInScreenWent_)
             QVERIFY2(event.indexInParent >= 0, qPrintable(what + QStringLiteral(" is in no parent")));
     }
     // The password field's typing was heard: as mask characters.
