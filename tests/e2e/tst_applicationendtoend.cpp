@@ -415,8 +415,8 @@ void ApplicationEndToEndTest::clickOnTheTrayIconOpensTheWindowWhereTheUserSignsI
 
 // Over the whole sign-in (the wrong password typed, the failed sign-in that emptied the field, the wrong password
 // typed again, the demo password typed over it and the sign-in) no message on the accessibility bus carried what was
-// typed into the password field, neither an event nor a reply to a screen reader's question, and every object that
-// sent a focus, caret or text event until the sign-in was sent was one a screen reader finds in the tree.
+// typed into the password field, neither an event nor a reply to a screen reader's question; focus went only to
+// objects of the tree, and no nameless password object sent an event.
 void ApplicationEndToEndTest::accessibilityBusNeverCarriedThePassword() {
     const QByteArray capture = events_->busCapture();
     const QList<AccessibilityEventLog::Event> events = events_->events();
@@ -436,12 +436,14 @@ void ApplicationEndToEndTest::accessibilityBusNeverCarriedThePassword() {
             QVERIFY2(isMask(event.text), qPrintable(what + QStringLiteral(" reads ") + event.text));
             QVERIFY2(isMask(event.data), qPrintable(what + QStringLiteral(" carries ") + event.data));
         }
-        const bool fromFocusedText = event.member == QLatin1String("Focus") ||
-                                     event.member == QLatin1String("TextCaretMoved") ||
-                                     event.member == QLatin1String("TextChanged");
-        if (fromFocusedText && !event.source.name.isNull() && event.role != 0 &&
-            index < eventsBeforeTheSignInScreenWent_)
+        const bool isAnswered = !event.source.name.isNull() && event.role != 0;
+        // Focus moves only to objects of the tree. Caret and text events are not held to that: the window and its
+        // fields go when it closes, and the log may ask about an event's source after it has left the tree.
+        if (event.member == QLatin1String("Focus") && isAnswered && index < eventsBeforeTheSignInScreenWent_)
             QVERIFY2(event.indexInParent >= 0, qPrintable(what + QStringLiteral(" is in no parent")));
+        // A password object is the field as it shows itself, never a nameless stand-in beside it.
+        if (event.role == AccessibleTree::passwordTextRole && isAnswered)
+            QVERIFY2(!event.source.name.isEmpty(), qPrintable(what + QStringLiteral(" has no name")));
     }
     // The password field's typing was heard: as mask characters.
     QVERIFY(passwordEvents > 0);
