@@ -346,8 +346,8 @@ void ApplicationEndToEndTest::tabVisitsEachControlInOrderUnderTheNameItShows() {
     QCOMPARE(focused.last().text, QString(wrongPassword.size(), maskCharacter));
 }
 
-// The failure's message appears away from the focus, in answer to the press: it is announced as an alert that shows,
-// and it stays in the tree. The password field is emptied, and the user types again.
+// The failure's message appears away from the focus, in answer to the press: it is announced as a notification that
+// shows, and it stays in the tree. The password field is emptied, and the user types again.
 void ApplicationEndToEndTest::failedSignInIsAnnouncedAndClearsThePassword() {
     if (!isWindowOpen_)
         QSKIP("needs the sign-in screen opened by the previous step");
@@ -357,10 +357,10 @@ void ApplicationEndToEndTest::failedSignInIsAnnouncedAndClearsThePassword() {
         return std::ranges::any_of(events_->since(mark), [](const AccessibilityEventLog::Event& event) {
             return event.member == QLatin1String("StateChanged") && event.kind == QLatin1String("showing") &&
                    event.detail1 == 1 && event.source.name == QLatin1String("Invalid login details") &&
-                   event.role == AccessibleTree::alertRole && event.indexInParent >= 0;
+                   event.role == AccessibleTree::notificationRole && event.indexInParent >= 0;
         });
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(announced(), "the failure message was not announced as an alert", patience);
+    QTRY_VERIFY2_WITH_TIMEOUT(announced(), "the failure message was not announced as a notification", patience);
     QVERIFY(!accessibility_->findNamed(DesktopUser::applicationName, QStringLiteral("Log In Response Text")));
 
     const std::optional<AccessibleTree::Item> password = user_->waitForItemNamed(QStringLiteral("Password"));

@@ -117,7 +117,7 @@ private slots:
     void initTestCase();
     void publishesOnePasswordObjectWithTheMaskAsItsText();
     void eventsOfTheFieldCarryOnlyTheMask();
-    void warningBannerIsAnAlertThatReadsItsTexts();
+    void warningBannerIsANotificationThatReadsItsTexts();
 
 private:
     QQmlEngine engine_;
@@ -193,9 +193,9 @@ void TestThemeAccessibility::eventsOfTheFieldCarryOnlyTheMask() {
     QVERIFY(textEvents > 0);
 }
 
-// A banner appears away from the focus: a screen reader presents an alert as it shows, by its title, and reads the
-// title and the message inside it, not only its action.
-void TestThemeAccessibility::warningBannerIsAnAlertThatReadsItsTexts() {
+// A banner appears away from the focus: a screen reader presents a notification as it shows, by its title, and reads
+// the title and the message inside it, not only its action.
+void TestThemeAccessibility::warningBannerIsANotificationThatReadsItsTexts() {
     QQmlComponent component(&engine_);
     component.setData(warning, QUrl());
     warningWindow_.reset(qobject_cast<QQuickWindow*>(component.create()));
@@ -206,11 +206,11 @@ void TestThemeAccessibility::warningBannerIsAnAlertThatReadsItsTexts() {
     delivered.clear();
     banner->setVisible(true);
 
-    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(banner);
-    QVERIFY(alert);
-    QCOMPARE(alert->role(), QAccessible::AlertMessage);
-    QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Web tracking paused for Firefox"));
-    const QStringList inside = namesBelow(alert);
+    QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(banner);
+    QVERIFY(notification);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("Web tracking paused for Firefox"));
+    const QStringList inside = namesBelow(notification);
     QVERIFY2(inside.contains(QStringLiteral("Web tracking paused for Firefox")), qPrintable(inside.join(u'|')));
     QVERIFY2(inside.contains(QStringLiteral("Turn on the desktop's accessibility.")), qPrintable(inside.join(u'|')));
     QVERIFY2(inside.contains(QStringLiteral("Open Settings")), qPrintable(inside.join(u'|')));
