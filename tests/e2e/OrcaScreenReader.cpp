@@ -68,12 +68,6 @@ OrcaScreenReader::OrcaScreenReader() {
 }
 
 OrcaScreenReader::~OrcaScreenReader() {
-    {
-        QFile dump("/tmp/orcaexp/testlog");
-        dump.open(QIODevice::WriteOnly);
-        drain();
-        dump.write(log_);
-    } // TEMP
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished();
@@ -102,11 +96,12 @@ QString OrcaScreenReader::waitUntilListening() {
     if (listening && process_.state() != QProcess::NotRunning)
         return {};
     drain();
-    // Another orca of this user on the machine makes it exit at once, saying so.
-    return (process_.state() == QProcess::NotRunning
-                ? QStringLiteral("orca exited with %1 at its start:\n").arg(process_.exitCode())
-                : QStringLiteral("orca did not come up:\n")) +
-           QString::fromUtf8(log_.right(4000));
+    const QString what = process_.state() == QProcess::NotRunning
+                             ? QStringLiteral("orca exited with %1 at its start (another orca of this user running on "
+                                              "the machine makes it exit):\n")
+                                   .arg(process_.exitCode())
+                             : QStringLiteral("orca did not come up:\n");
+    return what + QString::fromUtf8(log_.right(4000));
 }
 
 bool OrcaScreenReader::waitForSpeech(const std::function<bool(const QString&)>& matches) {

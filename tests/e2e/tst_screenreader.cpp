@@ -95,7 +95,7 @@ void ScreenReaderTest::signInIsHeardWithoutThePassword() {
         heard = QStringLiteral("\norca said: ") + orca_->speech().join(QStringLiteral(" | "));
         return false;
     };
-    QVERIFY2(saidContaining(QStringLiteral("Tarnwell frame")),
+    QVERIFY2(saidContaining(DesktopUser::applicationName + QStringLiteral(" frame")),
              qPrintable("orca did not announce the window as it opened" + heard));
     DesktopUser user(*accessibility_);
     const std::optional<AccessibleTree::Item> email = user.waitForItemNamed(QStringLiteral("Email"));
