@@ -220,16 +220,14 @@ void ApplicationEndToEndTest::initTestCase() {
     service_ = std::make_unique<FakeServiceProcess>();
     QVERIFY(service_->isRunning());
     // The build's values, with the service on this test's port and times short enough for a test to watch.
-    installed_ = std::make_unique<InstalledApplication>(nlohmann::json{
-        {"ROOT_URL", service_->url().toString().toStdString()},
-        // Nothing may be reported anywhere but to the local service.
-        {"ENVIRONMENT", "Development"},
-        {"SENTRY_DSN", ""},
-        {"SECONDS_BETWEEN_API_SENDS", "2"},
-        {"SECONDS_MIN_APP_SESSION", "1"},
-        // The test gives no input while it holds a window; that must not count as the user being away.
-        {"MIN_IDLE_TIME", "600"},
-    });
+    installed_ = std::make_unique<InstalledApplication>(InstalledApplication::localValues(
+        service_->url(),
+        {
+            {"SECONDS_BETWEEN_API_SENDS", "2"},
+            {"SECONDS_MIN_APP_SESSION", "1"},
+            // The test gives no input while it holds a window; that must not count as the user being away.
+            {"MIN_IDLE_TIME", "600"},
+        }));
     QVERIFY2(installed_->error().isEmpty(), qPrintable(installed_->error()));
 
     // Focus switches and the tray host's dock need a window manager; the wrapper starts openbox and waits for it.

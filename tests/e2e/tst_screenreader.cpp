@@ -67,11 +67,7 @@ void ScreenReaderTest::initTestCase() {
 
     service_ = std::make_unique<FakeServiceProcess>();
     QVERIFY(service_->isRunning());
-    installed_ = std::make_unique<InstalledApplication>(nlohmann::json{
-        {"ROOT_URL", service_->url().toString().toStdString()},
-        {"ENVIRONMENT", "Development"},
-        {"SENTRY_DSN", ""},
-    });
+    installed_ = std::make_unique<InstalledApplication>(InstalledApplication::localValues(service_->url()));
     QVERIFY2(installed_->error().isEmpty(), qPrintable(installed_->error()));
     installed_->start(application_);
     QVERIFY2(application_.waitForStarted(patience), qPrintable(application_.errorString()));
