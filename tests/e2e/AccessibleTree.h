@@ -24,9 +24,9 @@ public:
         showing = 25,
     };
 
-    // AT-SPI's roles (AtspiRole) of a password field and of an alert.
+    // AT-SPI's roles (AtspiRole) of a password field and of a notification.
     static constexpr unsigned passwordTextRole = 40;
-    static constexpr unsigned alertRole = 2;
+    static constexpr unsigned notificationRole = 101;
 
     // One accessible object, as it was when found.
     struct Item {

@@ -10,6 +10,16 @@ namespace tarnwell::testing {
 
 InstalledApplication::InstalledApplication(const nlohmann::json& infoValues) : error_(make(infoValues)) {}
 
+nlohmann::json InstalledApplication::localValues(const QUrl& rootURL, const nlohmann::json& more) {
+    nlohmann::json values = {
+        {"ROOT_URL", rootURL.toString().toStdString()},
+        {"ENVIRONMENT", "Development"},
+        {"SENTRY_DSN", ""},
+    };
+    values.update(more);
+    return values;
+}
+
 QString InstalledApplication::make(const nlohmann::json& infoValues) {
     if (!prefix_.isValid())
         return prefix_.errorString();
@@ -19,7 +29,8 @@ QString InstalledApplication::make(const nlohmann::json& infoValues) {
         return QStringLiteral("cannot make the prefix's folders in ") + prefix.path();
     if (!QFile::copy(QStringLiteral(TARNWELL_EXECUTABLE), executable()))
         return QStringLiteral("cannot copy " TARNWELL_EXECUTABLE);
-    if (!QFile::link(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/fonts"), prefix.filePath(dataDir + QStringLiteral("/fonts"))))
+    if (!QFile::link(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/fonts"),
+                     prefix.filePath(dataDir + QStringLiteral("/fonts"))))
         return QStringLiteral("cannot link the fonts");
 
     QFile built(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/Info.json"));

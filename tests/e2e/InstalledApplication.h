@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,10 @@ public:
     enum class Accessibility { published, off };
 
     explicit InstalledApplication(const nlohmann::json& infoValues);
+
+    // The values that send the program's requests to the service at `rootURL` and report nothing anywhere else, with
+    // `more` written over them.
+    static nlohmann::json localValues(const QUrl& rootURL, const nlohmann::json& more = nlohmann::json::object());
 
     // What went wrong making the prefix; empty when it is ready.
     const QString& error() const { return error_; }

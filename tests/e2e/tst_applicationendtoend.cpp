@@ -220,16 +220,14 @@ void ApplicationEndToEndTest::initTestCase() {
     service_ = std::make_unique<FakeServiceProcess>();
     QVERIFY(service_->isRunning());
     // The build's values, with the service on this test's port and times short enough for a test to watch.
-    installed_ = std::make_unique<InstalledApplication>(nlohmann::json{
-        {"ROOT_URL", service_->url().toString().toStdString()},
-        // Nothing may be reported anywhere but to the local service.
-        {"ENVIRONMENT", "Development"},
-        {"SENTRY_DSN", ""},
-        {"SECONDS_BETWEEN_API_SENDS", "2"},
-        {"SECONDS_MIN_APP_SESSION", "1"},
-        // The test gives no input while it holds a window; that must not count as the user being away.
-        {"MIN_IDLE_TIME", "600"},
-    });
+    installed_ = std::make_unique<InstalledApplication>(InstalledApplication::localValues(
+        service_->url(),
+        {
+            {"SECONDS_BETWEEN_API_SENDS", "2"},
+            {"SECONDS_MIN_APP_SESSION", "1"},
+            // The test gives no input while it holds a window; that must not count as the user being away.
+            {"MIN_IDLE_TIME", "600"},
+        }));
     QVERIFY2(installed_->error().isEmpty(), qPrintable(installed_->error()));
 
     // Focus switches and the tray host's dock need a window manager; the wrapper starts openbox and waits for it.
@@ -346,8 +344,8 @@ void ApplicationEndToEndTest::tabVisitsEachControlInOrderUnderTheNameItShows() {
     QCOMPARE(focused.last().text, QString(wrongPassword.size(), maskCharacter));
 }
 
-// The failure's message appears away from the focus, in answer to the press: it is announced as an alert that shows,
-// and it stays in the tree. The password field is emptied, and the user types again.
+// The failure's message appears away from the focus, in answer to the press: it is announced as a notification that
+// shows, and it stays in the tree. The password field is emptied, and the user types again.
 void ApplicationEndToEndTest::failedSignInIsAnnouncedAndClearsThePassword() {
     if (!isWindowOpen_)
         QSKIP("needs the sign-in screen opened by the previous step");
@@ -357,10 +355,10 @@ void ApplicationEndToEndTest::failedSignInIsAnnouncedAndClearsThePassword() {
         return std::ranges::any_of(events_->since(mark), [](const AccessibilityEventLog::Event& event) {
             return event.member == QLatin1String("StateChanged") && event.kind == QLatin1String("showing") &&
                    event.detail1 == 1 && event.source.name == QLatin1String("Invalid login details") &&
-                   event.role == AccessibleTree::alertRole && event.indexInParent >= 0;
+                   event.role == AccessibleTree::notificationRole && event.indexInParent >= 0;
         });
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(announced(), "the failure message was not announced as an alert", patience);
+    QTRY_VERIFY2_WITH_TIMEOUT(announced(), "the failure message was not announced as a notification", patience);
     QVERIFY(!accessibility_->findNamed(DesktopUser::applicationName, QStringLiteral("Log In Response Text")));
 
     const std::optional<AccessibleTree::Item> password = user_->waitForItemNamed(QStringLiteral("Password"));

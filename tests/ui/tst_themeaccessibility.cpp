@@ -38,19 +38,33 @@ Window {
 }
 )";
 
-// A warning as the main page shows one when a browser refuses web tracking's query; hidden until the test shows it.
-const QByteArray warning = R"(
+// Warnings as the main page lists them: a banner is made for each one that arrives, in a column shown while there is
+// any; none until the test gives the first.
+const QByteArray warnings = R"(
 import QtQuick
 import Tarnwell.Theme
 
 Window {
+    id: window
     width: 300; height: 200; visible: true
+    property var titles: []
 
-    WarningBanner {
-        objectName: "banner"; width: 280; visible: false
-        title: "Web tracking paused for Firefox"
-        message: "Turn on the desktop's accessibility."
-        actions: [ WarningBannerAction { label: "Open Settings" } ]
+    Column {
+        width: 280
+        visible: repeater.count > 0
+
+        Repeater {
+            id: repeater
+            model: window.titles
+
+            WarningBanner {
+                required property string modelData
+                objectName: "banner"; width: 280
+                title: modelData
+                message: "Turn on the desktop's accessibility."
+                actions: [ WarningBannerAction { label: "Open Settings" } ]
+            }
+        }
     }
 }
 )";
@@ -64,6 +78,17 @@ QStringList namesBelow(QAccessibleInterface* parent) {
         names.append(namesBelow(child));
     }
     return names;
+}
+
+// The banner of the title among the items below `parent` (a repeater's items are not its QObject children).
+QQuickItem* bannerTitled(QQuickItem* parent, const QString& title) {
+    for (QQuickItem* child : parent->childItems()) {
+        if (child->objectName() == QLatin1String("banner") && child->property("title").toString() == title)
+            return child;
+        if (QQuickItem* found = bannerTitled(child, title))
+            return found;
+    }
+    return nullptr;
 }
 
 // What reached the platform's bridge: each event's type, source and the texts it carries.
@@ -117,7 +142,7 @@ private slots:
     void initTestCase();
     void publishesOnePasswordObjectWithTheMaskAsItsText();
     void eventsOfTheFieldCarryOnlyTheMask();
-    void warningBannerIsAnAlertThatReadsItsTexts();
+    void warningBannerIsANotificationThatShowsAndReadsItsTexts();
 
 private:
     QQmlEngine engine_;
@@ -193,30 +218,41 @@ void TestThemeAccessibility::eventsOfTheFieldCarryOnlyTheMask() {
     QVERIFY(textEvents > 0);
 }
 
-// A banner appears away from the focus: a screen reader presents an alert as it shows, by its title, and reads the
-// title and the message inside it, not only its action.
-void TestThemeAccessibility::warningBannerIsAnAlertThatReadsItsTexts() {
+// A banner appears away from the focus, when a warning arrives: a screen reader presents a notification as it shows,
+// by its title, and reads the title and the message inside it, not only its action. The first warning shows the list
+// as well; a later one comes into a list already shown.
+void TestThemeAccessibility::warningBannerIsANotificationThatShowsAndReadsItsTexts() {
     QQmlComponent component(&engine_);
-    component.setData(warning, QUrl());
+    component.setData(warnings, QUrl());
     warningWindow_.reset(qobject_cast<QQuickWindow*>(component.create()));
     QVERIFY2(warningWindow_, qPrintable(component.errorString()));
     QVERIFY(QTest::qWaitForWindowExposed(warningWindow_.get()));
-    auto* banner = warningWindow_->findChild<QQuickItem*>(QStringLiteral("banner"));
-    QVERIFY(banner);
-    delivered.clear();
-    banner->setVisible(true);
 
-    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(banner);
-    QVERIFY(alert);
-    QCOMPARE(alert->role(), QAccessible::AlertMessage);
-    QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Web tracking paused for Firefox"));
-    const QStringList inside = namesBelow(alert);
-    QVERIFY2(inside.contains(QStringLiteral("Web tracking paused for Firefox")), qPrintable(inside.join(u'|')));
-    QVERIFY2(inside.contains(QStringLiteral("Turn on the desktop's accessibility.")), qPrintable(inside.join(u'|')));
-    QVERIFY2(inside.contains(QStringLiteral("Open Settings")), qPrintable(inside.join(u'|')));
-    QVERIFY(std::ranges::any_of(delivered, [banner](const Delivered& event) {
-        return event.type == QAccessible::ObjectShow && event.source == banner;
-    }));
+    QStringList titles;
+    for (const QString& title :
+         {QStringLiteral("Web tracking paused for Firefox"), QStringLiteral("Web tracking paused for Chromium")}) {
+        delivered.clear();
+        titles.append(title);
+        warningWindow_->setProperty("titles", titles);
+        QQuickItem* banner = bannerTitled(warningWindow_->contentItem(), title);
+        QVERIFY2(banner, qPrintable(title));
+
+        QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(banner);
+        QVERIFY(notification);
+        QCOMPARE(notification->role(), QAccessible::Notification);
+        QCOMPARE(notification->text(QAccessible::Name), title);
+        const QStringList inside = namesBelow(notification);
+        QVERIFY2(inside.contains(title), qPrintable(inside.join(u'|')));
+        QVERIFY2(inside.contains(QStringLiteral("Turn on the desktop's accessibility.")),
+                 qPrintable(inside.join(u'|')));
+        QVERIFY2(inside.contains(QStringLiteral("Open Settings")), qPrintable(inside.join(u'|')));
+        // The last word on the banner's visibility is that it shows.
+        const auto last = std::find_if(delivered.rbegin(), delivered.rend(), [banner](const Delivered& event) {
+            return event.source == banner &&
+                   (event.type == QAccessible::ObjectShow || event.type == QAccessible::ObjectHide);
+        });
+        QVERIFY2(last != delivered.rend() && last->type == QAccessible::ObjectShow, qPrintable(title));
+    }
 }
 
 QTEST_MAIN(TestThemeAccessibility)

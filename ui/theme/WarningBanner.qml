@@ -20,8 +20,9 @@ Item {
 
     implicitWidth: row.implicitWidth + 2 * horizontalPadding
     implicitHeight: row.implicitHeight + 2 * verticalPadding
-    // A screen reader presents an alert as it appears, by its title; its texts and actions are read within it.
-    Accessible.role: Accessible.AlertMessage
+    // A notification, which screen readers (orca among them) present as it shows, by its title, where they leave a
+    // showing alert unspoken; its texts and actions are read within it.
+    Accessible.role: Accessible.Notification
     Accessible.name: title
 
     CardSurface {

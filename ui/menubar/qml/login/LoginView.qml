@@ -149,10 +149,11 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         font: ThemeFont.inter(11, Font.Normal)
                         color: Color.errorRed
-                        // Spoken as it reads (a text is published only when it is given a name), and as an alert:
-                        // it appears in answer to the user's press, away from the focus, and a screen reader
-                        // presents an alert as it shows.
-                        Accessible.role: Accessible.AlertMessage
+                        // Spoken as it reads (a text is published only when it is given a name), and as a
+                        // notification: it appears in answer to the user's press, away from the focus, and screen
+                        // readers (orca among them) present a notification as it shows, where they leave a showing
+                        // alert unspoken.
+                        Accessible.role: Accessible.Notification
                         Accessible.name: text
                     }
                 }

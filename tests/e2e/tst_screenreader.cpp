@@ -1,0 +1,125 @@
+#include "tests/e2e/AccessibleTree.h"
+#include "tests/e2e/DesktopUser.h"
+#include "tests/e2e/InstalledApplication.h"
+#include "tests/e2e/OrcaScreenReader.h"
+#include "tests/e2e/TiedProcess.h"
+#include "tests/e2e/X11Desktop.h"
+#include "tests/support/FakeServiceProcess.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace tarnwell;
+using namespace tarnwell::testing;
+
+namespace {
+
+const QString demoEmail = QString::fromLatin1(FakeServiceProcess::demoEmail);
+// A wrong password of letters that neither the e-mail address nor the screen's texts hold.
+const QString wrongPassword = QStringLiteral("QJXZVKQJ");
+const QChar maskCharacter(0x2022);
+
+// What would give the password away in orca's log: the whole of it and each pair of its letters.
+QStringList piecesOfThePassword() {
+    QStringList pieces{wrongPassword};
+    for (qsizetype at = 0; at + 2 <= wrongPassword.size(); ++at)
+        pieces.append(wrongPassword.mid(at, 2));
+    return pieces;
+}
+
+} // namespace
+
+// A screen-reader user signs in by ear: Debian's orca runs on the test's private X server and session bus
+// (tests/platform/with-xvfb.sh and tests/run-with-keyring.sh), the built program opens its sign-in window (there is no
+// tray to wait for), and the test types and tabs with xdotool as the user would, reading from orca's log what it said.
+// Each step waits for what orca must say before the next: orca drops events it falls behind on.
+class ScreenReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void signInIsHeardWithoutThePassword();
+
+private:
+    X11Desktop desktop_;
+    std::unique_ptr<AccessibleTree> accessibility_;
+    std::unique_ptr<OrcaScreenReader> orca_;
+    std::unique_ptr<FakeServiceProcess> service_;
+    std::unique_ptr<InstalledApplication> installed_;
+    QProcess application_;
+};
+
+void ScreenReaderTest::initTestCase() {
+    QVERIFY2(desktop_.isOpen(), "no X display: run the test under tests/platform/with-xvfb.sh");
+    if (!OrcaScreenReader::isInstalled())
+        QSKIP("orca is not installed (scripts/bootstrap installs it)");
+    // Asking for the accessibility bus starts it, before orca and the program look for it.
+    accessibility_ = std::make_unique<AccessibleTree>();
+    if (!accessibility_->isConnected())
+        QSKIP("the session has no accessibility bus: at-spi2-core is not installed (scripts/bootstrap installs it)");
+    orca_ = std::make_unique<OrcaScreenReader>();
+    const QString notListening = orca_->waitUntilListening();
+    QVERIFY2(notListening.isEmpty(), qPrintable(notListening));
+
+    service_ = std::make_unique<FakeServiceProcess>();
+    QVERIFY(service_->isRunning());
+    installed_ = std::make_unique<InstalledApplication>(InstalledApplication::localValues(service_->url()));
+    QVERIFY2(installed_->error().isEmpty(), qPrintable(installed_->error()));
+    installed_->start(application_);
+    QVERIFY2(application_.waitForStarted(patience), qPrintable(application_.errorString()));
+}
+
+void ScreenReaderTest::cleanupTestCase() {
+    stop(application_);
+    orca_.reset();
+    // Fails the run for every request the service refused.
+    service_.reset();
+}
+
+// orca announces the window as it opens, the password field by its name and role as Tab reaches it,
+// never a key typed into it, and the failure text as it appears under the button.
+void ScreenReaderTest::signInIsHeardWithoutThePassword() {
+    // Waits for words orca must say; when it does not say them, the failure tells what it said instead.
+    QString heard;
+    const auto saidContaining = [&](const QString& words) {
+        if (orca_->waitForSpeech([&](const QString& said) { return said.contains(words); }))
+            return true;
+        heard = QStringLiteral("\norca said: ") + orca_->speech().join(QStringLiteral(" | "));
+        return false;
+    };
+    QVERIFY2(saidContaining(DesktopUser::applicationName + QStringLiteral(" frame")),
+             qPrintable("orca did not announce the window as it opened" + heard));
+    DesktopUser user(*accessibility_);
+    const std::optional<AccessibleTree::Item> email = user.waitForItemNamed(QStringLiteral("Email"));
+    QVERIFY(email);
+    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*email, AccessibleTree::State::focused), patience);
+    QVERIFY(DesktopUser::typeText(demoEmail));
+    QTRY_COMPARE_WITH_TIMEOUT(accessibility_->text(*email), demoEmail, patience);
+
+    QVERIFY(DesktopUser::pressKeys(QStringLiteral("Tab")));
+    QVERIFY2(saidContaining(QStringLiteral("Password password text")),
+             qPrintable("orca did not announce the password field by its name and role" + heard));
+    const std::optional<AccessibleTree::Item> password = user.waitForItemNamed(QStringLiteral("Password"));
+    QVERIFY(password);
+    QVERIFY(DesktopUser::typeText(wrongPassword));
+    QTRY_COMPARE_WITH_TIMEOUT(accessibility_->text(*password), QString(wrongPassword.size(), maskCharacter), patience);
+
+    QVERIFY(DesktopUser::pressKeys(QStringLiteral("Return")));
+    QVERIFY2(saidContaining(QStringLiteral("Invalid login details")),
+             qPrintable("orca did not speak the failed sign-in" + heard));
+
+    // A key echoed, or the field's text or a change of it read out, would show the password or a part of it.
+    for (const QString& utterance : orca_->speech())
+        QVERIFY2(utterance.trimmed().size() != 1 || !wrongPassword.contains(utterance.trimmed(), Qt::CaseInsensitive),
+                 qPrintable(QStringLiteral("orca echoed a typed password key: ") + utterance));
+    for (const QString& piece : piecesOfThePassword())
+        QVERIFY2(!orca_->log().contains(piece.toUtf8()),
+                 qPrintable(QStringLiteral("orca's log holds \"%1\" of the password").arg(piece)));
+}
+
+QTEST_MAIN(ScreenReaderTest)
+#include "tst_screenreader.moc"
