@@ -1,10 +1,8 @@
-#include "platform/atspi/AtspiScriptLibrary.h"
 #include "platform/wayland/ForeignToplevelWorkspace.h"
 #include "tests/e2e/AccessibleTree.h"
 #include "tests/e2e/ChromiumBrowser.h"
-#include "tests/e2e/DesktopUser.h"
+#include "tests/e2e/FrontTabQueries.h"
 #include "tests/e2e/LocalPages.h"
-#include "tracking/web/WebAppleScriptGenerator.h"
 
 #include <algorithm>
 
@@ -21,19 +19,8 @@ const QString chromeName = QStringLiteral("Google Chrome");
 const QString braveName = QStringLiteral("Brave Browser");
 const QString loopback = QStringLiteral("127.0.0.1");
 const QString localhost = QStringLiteral("localhost");
-const BrowserAppearance nativeChrome{QStringLiteral("google-chrome"), {QStringLiteral("--ozone-platform=wayland")}};
-const BrowserAppearance nativeBrave{QStringLiteral("brave-browser"), {QStringLiteral("--ozone-platform=wayland")}};
-
-// What a query answered: the page's URL, or "error <number>".
-QString answerOf(const std::shared_ptr<ScriptLibraryProtocol>& script) {
-    std::optional<ScriptErrorInfo> errorInfo;
-    const auto reply = script->execute(errorInfo);
-    if (errorInfo)
-        return QStringLiteral("error %1").arg(errorInfo->errorNumber.value_or(0));
-    return reply ? reply->stringValue().value_or(QString()) : QString();
-}
-
-const QString noWindow = QStringLiteral("error %1").arg(AtspiScriptLibrary::noSuchWindowErrorNumber);
+const BrowserAppearance nativeChrome{QStringLiteral("google-chrome"), {QStringLiteral("--ozone-platform=wayland")}, {}};
+const BrowserAppearance nativeBrave{QStringLiteral("brave-browser"), {QStringLiteral("--ozone-platform=wayland")}, {}};
 
 } // namespace
 
@@ -80,8 +67,7 @@ private slots:
               qPrintable(figures(knownPage)), qPrintable(figures(afterRaise)));
     }
 
-    // The browser publishes a window on the bus only once it has been asked about it or has told of it; until then
-    // the query answers no window for it, and never the other window's page.
+    // Two windows of one process: the front one is told by its title, as the browser marks neither ACTIVE on Wayland.
     void windowsOfOneBrowserAnswerTheirOwnPage() {
         const QString firstPage = pages_.url(loopback, QStringLiteral("first"));
         const QString secondPage = pages_.url(localhost, QStringLiteral("second"));
@@ -92,7 +78,7 @@ private slots:
         chrome.openWindow(secondPage);
         for (int round = 0; round < 2; ++round) {
             raise(QStringLiteral("second"), chromeName);
-            expectPageOrNoWindow(script, secondPage, firstPage);
+            expectPage(script, secondPage, firstPage);
             raise(QStringLiteral("first"), chromeName);
             expectPage(script, firstPage, secondPage);
         }
@@ -112,7 +98,7 @@ private:
     }
 
     std::shared_ptr<ScriptLibraryProtocol> scriptOf(const QString& browser) const {
-        return AtspiScriptLibrary::scriptType(workspace_->frontmostProcess())(WebAppleScriptGenerator::script(browser));
+        return frontTabQuery(workspace_->frontmostProcess(), browser);
     }
 
     // Focuses the window whose page is `pageName` and waits until the workspace sees it in front.
@@ -122,26 +108,6 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(workspace_->frontmostProcess()->get().applicationName == application &&
                                      workspace_->frontmostProcess()->get().windowTitle.startsWith(pageName + u' '),
                                  patience);
-    }
-
-    // The query answers `page` once the browser has built the window's objects, and never `otherPage`.
-    void expectPage(const std::shared_ptr<ScriptLibraryProtocol>& script, const QString& page,
-                    const QString& otherPage) {
-        QString answer;
-        QTRY_VERIFY_WITH_TIMEOUT((answer = answerOf(script)) != noWindow, patience);
-        QCOMPARE(answer, page);
-        QVERIFY(answer != otherPage);
-    }
-
-    void expectPageOrNoWindow(const std::shared_ptr<ScriptLibraryProtocol>& script, const QString& page,
-                              const QString& otherPage) {
-        // As long as a poll interval and more: the answer never turns to the other window's page.
-        for (int poll = 0; poll < 3; ++poll) {
-            const QString answer = answerOf(script);
-            QVERIFY2(answer == page || answer == noWindow, qPrintable(answer));
-            QVERIFY(answer != otherPage);
-            QTest::qWait(1000);
-        }
     }
 
     std::unique_ptr<AccessibleTree> accessibility_;
