@@ -62,11 +62,14 @@ private slots:
         const auto query = frontTabQuery(workspace_->frontmostProcess(), chromeName);
         expectPage(query, firstPage, secondPage);
         chrome.openWindow(secondPage);
+        raise(QStringLiteral("second"), chrome.pid());
+        expectPage(query, secondPage, firstPage);
+        // Both windows' objects are built: from now on the first poll after a raise answers the front window's page.
         for (int round = 0; round < 2; ++round) {
-            raise(QStringLiteral("second"), chrome.pid());
-            expectPage(query, secondPage, firstPage);
             raise(QStringLiteral("first"), chrome.pid());
-            expectPage(query, firstPage, secondPage);
+            QCOMPARE(answerOf(query), firstPage);
+            raise(QStringLiteral("second"), chrome.pid());
+            QCOMPARE(answerOf(query), secondPage);
         }
     }
 

@@ -76,11 +76,14 @@ private slots:
         const auto script = scriptOf(chromeName);
         expectPage(script, firstPage, secondPage);
         chrome.openWindow(secondPage);
+        raise(QStringLiteral("second"), chromeName);
+        expectPage(script, secondPage, firstPage);
+        // Both windows' objects are built: from now on the first poll after a raise answers the front window's page.
         for (int round = 0; round < 2; ++round) {
-            raise(QStringLiteral("second"), chromeName);
-            expectPage(script, secondPage, firstPage);
             raise(QStringLiteral("first"), chromeName);
-            expectPage(script, firstPage, secondPage);
+            QCOMPARE(answerOf(script), firstPage);
+            raise(QStringLiteral("second"), chromeName);
+            QCOMPARE(answerOf(script), secondPage);
         }
     }
 
