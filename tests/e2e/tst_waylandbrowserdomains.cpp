@@ -87,7 +87,44 @@ private slots:
         }
     }
 
+    // The user's key switches tabs in the front window: the query answers the new tab's page once the window's title
+    // says so, and never the tab left behind.
+    void aTabSwitchAnswersTheNewTab() {
+        const QString firstTab = pages_.url(loopback, QStringLiteral("one"));
+        const QString secondTab = pages_.url(localhost, QStringLiteral("two"));
+        ChromiumBrowser chrome(true, {firstTab, secondTab}, nativeChrome);
+        raise(QStringLiteral("one"), chromeName);
+        const auto script = scriptOf(chromeName);
+        expectPage(script, firstTab, secondTab);
+        QList<qint64> afterSwitch;
+        QList<qint64> freshQuery;
+        for (int round = 0; round < 3; ++round) {
+            switchTab(QStringLiteral("two"));
+            afterSwitch.append(timed([&] { expectPage(script, secondTab, firstTab); }));
+            switchTab(QStringLiteral("one"));
+            afterSwitch.append(timed([&] { expectPage(script, firstTab, secondTab); }));
+            // A query that has found nothing yet walks the window: what every tab switch would cost without the
+            // page already found.
+            freshQuery.append(timed([&] { QCOMPARE(answerOf(scriptOf(chromeName)), firstTab); }));
+        }
+        qInfo("a query costs %s us on the first polls after a tab switch, %s us when it walks the window (median, "
+              "worst)",
+              qPrintable(figures(afterSwitch)), qPrintable(figures(freshQuery)));
+    }
+
 private:
+    // Presses Ctrl+Tab in the front window and waits until its title is the tab's page. wtype's virtual keyboard
+    // needs a moment after it announces its keymap before the browser takes its keys.
+    void switchTab(const QString& pageName) {
+        QCOMPARE(QProcess::execute(QStringLiteral("wtype"),
+                                   {QStringLiteral("-s"), QStringLiteral("1500"), QStringLiteral("-M"),
+                                    QStringLiteral("ctrl"), QStringLiteral("-k"), QStringLiteral("Tab"),
+                                    QStringLiteral("-m"), QStringLiteral("ctrl")}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace_->frontmostProcess()->get().windowTitle.startsWith(pageName + u' '),
+                                 patience);
+    }
+
     template <typename Work>
     static qint64 timed(Work work) {
         QElapsedTimer timer;
