@@ -73,11 +73,6 @@ private slots:
         }
     }
 
-    void cleanupTestCase() {
-        workspace_.reset();
-        kwin_.reset();
-    }
-
 private:
     // Has KWin activate the browser's window whose caption starts with the page's name, through a script of its own
     // as a user's click would, and waits until our workspace reports that window in front.
