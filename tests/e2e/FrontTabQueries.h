@@ -31,12 +31,12 @@ inline QString answerOf(const std::shared_ptr<ScriptLibraryProtocol>& query) {
 }
 
 // The query answers `page` once the browser has built the window's objects, and never `otherPage` (the page of a
-// window behind it) on the way.
+// window behind it, or of the tab left) on the way.
 inline void expectPage(const std::shared_ptr<ScriptLibraryProtocol>& query, const QString& page,
                        const QString& otherPage) {
     QString answer;
     QTRY_VERIFY_WITH_TIMEOUT((answer = answerOf(query)) != noWindowAnswer, patience);
-    QVERIFY2(answer != otherPage, "the page of the window behind");
+    QVERIFY2(answer != otherPage, "the page that is not in front");
     QCOMPARE(answer, page);
 }
 
