@@ -36,9 +36,10 @@ public:
     // The program that opens test windows, beside this test.
     static QString windowProgram();
 
-private:
+    // The environment of a client of this compositor: its runtime directory and socket.
     QProcessEnvironment clientEnvironment() const;
 
+private:
     QTemporaryDir runtime_;
     QTemporaryDir home_;
     QString socketName_;

@@ -1,11 +1,10 @@
 #include "platform/kde/KWinScript.h"
 #include "platform/kde/KWinWorkspace.h"
 #include "tests/desktops/DesktopPrograms.h"
-#include "tests/desktops/HeadlessCompositor.h"
+#include "tests/desktops/HeadlessKWin.h"
 #include "tests/platform/InstalledApplications.h"
 #include "tests/support/PostedApplications.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QTest>
@@ -17,14 +16,6 @@ namespace {
 
 const RunningApplication exampleAlpha{QStringLiteral("Example Alpha"), QStringLiteral("org.example.Alpha")};
 const RunningApplication exampleBeta{QStringLiteral("Example Beta"), QStringLiteral("org.example.Beta")};
-
-// KWin's program carries a file capability (cap_sys_resource), which a process whose bounding set lacks it (a
-// container) may not execute; a copy without the capability runs the same.
-QString runnableKWin(const QTemporaryDir& directory) {
-    const QString copy = directory.filePath(QStringLiteral("kwin_wayland"));
-    QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), copy);
-    return copy;
-}
 
 // Asks KWin, another process, and waits for its answer.
 bool scriptIsLoaded() {
@@ -49,17 +40,10 @@ private slots:
                           "[Desktop Entry]\nType=Application\nName=Example Alpha\nExec=alpha\n");
         installed.install(QStringLiteral("org.example.Beta.desktop"),
                           "[Desktop Entry]\nType=Application\nName=Example Beta\nExec=beta\n");
-        QTemporaryDir programs;
         QElapsedTimer started;
         started.start();
-        HeadlessCompositor kwin(runnableKWin(programs),
-                                {QStringLiteral("--virtual"), QStringLiteral("--socket"),
-                                 QStringLiteral("tarnwell-kwin"), QStringLiteral("--no-lockscreen"),
-                                 QStringLiteral("--no-global-shortcuts"), QStringLiteral("--no-kactivities")},
-                                QStringLiteral("tarnwell-kwin"));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.KWin")),
-            kwin.log().constData(), 30000);
+        HeadlessKWin kwin;
+        QTRY_VERIFY2_WITH_TIMEOUT(HeadlessKWin::isOnBus(), kwin.log().constData(), 30000);
         qInfo("KWin was on the bus after %lld ms", started.elapsed());
 
         NotificationCenter center;

@@ -24,6 +24,7 @@ bool ChromiumBrowser::isInstalled() {
 
 ChromiumBrowser::ChromiumBrowser(bool accessibility, const QStringList& urls, const BrowserAppearance& appearance) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(appearance.environment);
     if (accessibility)
         environment.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
     else

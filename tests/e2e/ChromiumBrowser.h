@@ -13,6 +13,8 @@ struct BrowserAppearance {
     QString windowClass = QStringLiteral("google-chrome");
     // Added to the command line: "--ozone-platform=wayland" for a native Wayland browser.
     QStringList arguments;
+    // Added to the test's environment: the display of a compositor the test runs itself.
+    QProcessEnvironment environment;
 };
 
 // Debian's Chromium on the test's display, looking as Google Chrome looks to the program (its windows' class is

@@ -1,10 +1,8 @@
-#include "platform/atspi/AtspiScriptLibrary.h"
 #include "platform/wayland/ForeignToplevelWorkspace.h"
 #include "tests/e2e/AccessibleTree.h"
 #include "tests/e2e/ChromiumBrowser.h"
-#include "tests/e2e/DesktopUser.h"
+#include "tests/e2e/FrontTabQueries.h"
 #include "tests/e2e/LocalPages.h"
-#include "tracking/web/WebAppleScriptGenerator.h"
 
 #include <algorithm>
 
@@ -21,19 +19,8 @@ const QString chromeName = QStringLiteral("Google Chrome");
 const QString braveName = QStringLiteral("Brave Browser");
 const QString loopback = QStringLiteral("127.0.0.1");
 const QString localhost = QStringLiteral("localhost");
-const BrowserAppearance nativeChrome{QStringLiteral("google-chrome"), {QStringLiteral("--ozone-platform=wayland")}};
-const BrowserAppearance nativeBrave{QStringLiteral("brave-browser"), {QStringLiteral("--ozone-platform=wayland")}};
-
-// What a query answered: the page's URL, or "error <number>".
-QString answerOf(const std::shared_ptr<ScriptLibraryProtocol>& script) {
-    std::optional<ScriptErrorInfo> errorInfo;
-    const auto reply = script->execute(errorInfo);
-    if (errorInfo)
-        return QStringLiteral("error %1").arg(errorInfo->errorNumber.value_or(0));
-    return reply ? reply->stringValue().value_or(QString()) : QString();
-}
-
-const QString noWindow = QStringLiteral("error %1").arg(AtspiScriptLibrary::noSuchWindowErrorNumber);
+const BrowserAppearance nativeChrome{QStringLiteral("google-chrome"), {QStringLiteral("--ozone-platform=wayland")}, {}};
+const BrowserAppearance nativeBrave{QStringLiteral("brave-browser"), {QStringLiteral("--ozone-platform=wayland")}, {}};
 
 } // namespace
 
@@ -80,8 +67,7 @@ private slots:
               qPrintable(figures(knownPage)), qPrintable(figures(afterRaise)));
     }
 
-    // The browser publishes a window on the bus only once it has been asked about it or has told of it; until then
-    // the query answers no window for it, and never the other window's page.
+    // Two windows of one process: the front one is told by its title, as the browser marks neither ACTIVE on Wayland.
     void windowsOfOneBrowserAnswerTheirOwnPage() {
         const QString firstPage = pages_.url(loopback, QStringLiteral("first"));
         const QString secondPage = pages_.url(localhost, QStringLiteral("second"));
@@ -90,15 +76,55 @@ private slots:
         const auto script = scriptOf(chromeName);
         expectPage(script, firstPage, secondPage);
         chrome.openWindow(secondPage);
+        raise(QStringLiteral("second"), chromeName);
+        expectPage(script, secondPage, firstPage);
+        // Both windows' objects are built: from now on the first poll after a raise answers the front window's page.
         for (int round = 0; round < 2; ++round) {
-            raise(QStringLiteral("second"), chromeName);
-            expectPageOrNoWindow(script, secondPage, firstPage);
             raise(QStringLiteral("first"), chromeName);
-            expectPage(script, firstPage, secondPage);
+            QCOMPARE(answerOf(script), firstPage);
+            raise(QStringLiteral("second"), chromeName);
+            QCOMPARE(answerOf(script), secondPage);
         }
     }
 
+    // The user's key switches tabs in the front window: the query answers the new tab's page once the window's title
+    // says so, and never the tab left behind.
+    void aTabSwitchAnswersTheNewTab() {
+        const QString firstTab = pages_.url(loopback, QStringLiteral("one"));
+        const QString secondTab = pages_.url(localhost, QStringLiteral("two"));
+        ChromiumBrowser chrome(true, {firstTab, secondTab}, nativeChrome);
+        raise(QStringLiteral("one"), chromeName);
+        const auto script = scriptOf(chromeName);
+        expectPage(script, firstTab, secondTab);
+        QList<qint64> afterSwitch;
+        QList<qint64> freshQuery;
+        for (int round = 0; round < 3; ++round) {
+            switchTab(QStringLiteral("two"));
+            afterSwitch.append(timed([&] { expectPage(script, secondTab, firstTab); }));
+            switchTab(QStringLiteral("one"));
+            afterSwitch.append(timed([&] { expectPage(script, firstTab, secondTab); }));
+            // A query that has found nothing yet walks the window: what every tab switch would cost without the
+            // page already found.
+            freshQuery.append(timed([&] { QCOMPARE(answerOf(scriptOf(chromeName)), firstTab); }));
+        }
+        qInfo("a query costs %s us on the first polls after a tab switch, %s us when it walks the window (median, "
+              "worst)",
+              qPrintable(figures(afterSwitch)), qPrintable(figures(freshQuery)));
+    }
+
 private:
+    // Presses Ctrl+Tab in the front window and waits until its title is the tab's page. wtype's virtual keyboard
+    // needs a moment after it announces its keymap before the browser takes its keys.
+    void switchTab(const QString& pageName) {
+        QCOMPARE(QProcess::execute(QStringLiteral("wtype"),
+                                   {QStringLiteral("-s"), QStringLiteral("1500"), QStringLiteral("-M"),
+                                    QStringLiteral("ctrl"), QStringLiteral("-k"), QStringLiteral("Tab"),
+                                    QStringLiteral("-m"), QStringLiteral("ctrl")}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace_->frontmostProcess()->get().windowTitle.startsWith(pageName + u' '),
+                                 patience);
+    }
+
     template <typename Work>
     static qint64 timed(Work work) {
         QElapsedTimer timer;
@@ -112,7 +138,7 @@ private:
     }
 
     std::shared_ptr<ScriptLibraryProtocol> scriptOf(const QString& browser) const {
-        return AtspiScriptLibrary::scriptType(workspace_->frontmostProcess())(WebAppleScriptGenerator::script(browser));
+        return frontTabQuery(workspace_->frontmostProcess(), browser);
     }
 
     // Focuses the window whose page is `pageName` and waits until the workspace sees it in front.
@@ -122,26 +148,6 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(workspace_->frontmostProcess()->get().applicationName == application &&
                                      workspace_->frontmostProcess()->get().windowTitle.startsWith(pageName + u' '),
                                  patience);
-    }
-
-    // The query answers `page` once the browser has built the window's objects, and never `otherPage`.
-    void expectPage(const std::shared_ptr<ScriptLibraryProtocol>& script, const QString& page,
-                    const QString& otherPage) {
-        QString answer;
-        QTRY_VERIFY_WITH_TIMEOUT((answer = answerOf(script)) != noWindow, patience);
-        QCOMPARE(answer, page);
-        QVERIFY(answer != otherPage);
-    }
-
-    void expectPageOrNoWindow(const std::shared_ptr<ScriptLibraryProtocol>& script, const QString& page,
-                              const QString& otherPage) {
-        // As long as a poll interval and more: the answer never turns to the other window's page.
-        for (int poll = 0; poll < 3; ++poll) {
-            const QString answer = answerOf(script);
-            QVERIFY2(answer == page || answer == noWindow, qPrintable(answer));
-            QVERIFY(answer != otherPage);
-            QTest::qWait(1000);
-        }
     }
 
     std::unique_ptr<AccessibleTree> accessibility_;

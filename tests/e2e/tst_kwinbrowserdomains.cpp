@@ -1,0 +1,124 @@
+#include "platform/kde/KWinWorkspace.h"
+#include "tests/desktops/DesktopPrograms.h"
+#include "tests/desktops/HeadlessKWin.h"
+#include "tests/e2e/AccessibleTree.h"
+#include "tests/e2e/ChromiumBrowser.h"
+#include "tests/e2e/FrontTabQueries.h"
+#include "tests/e2e/LocalPages.h"
+#include "tests/platform/InstalledApplications.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace tarnwell;
+using namespace tarnwell::testing;
+
+namespace {
+
+const QString chromeName = QStringLiteral("Google Chrome");
+const QString raisingScript = QStringLiteral("tarnwell-test-raise");
+
+QDBusMessage scriptingCall(const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                                       QStringLiteral("org.kde.kwin.Scripting"), method);
+    call.setArguments(arguments);
+    return call;
+}
+
+} // namespace
+
+// Debian's Chromium run native on Wayland in KWin, headless, with a private accessibility bus: one browser process
+// with two windows, which it marks neither ACTIVE. KWin raises each in turn; our KWin script tells the front window's
+// process and caption, and the query must answer that window's page, never the other window's.
+class KWinBrowserDomainsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // The accessibility bus must run before the browser starts, or it never joins it.
+        accessibility_ = std::make_unique<AccessibleTree>();
+        QVERIFY(accessibility_->isConnected());
+        QVERIFY(pages_.port() != 0);
+        // Google Chrome's entry as its package installs it. The machine's own entries are out of sight: KWin names
+        // a Wayland window's instance after its program, and the disguised browser's would find Chromium's entry.
+        installed_.install(QStringLiteral("google-chrome.desktop"),
+                           "[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=google-chrome\n");
+        kwin_ = std::make_unique<HeadlessKWin>();
+        QTRY_VERIFY2_WITH_TIMEOUT(HeadlessKWin::isOnBus(), kwin_->log().constData(), patience);
+        workspace_ = std::make_unique<KWinWorkspace>(QDBusConnection::sessionBus(),
+                                                     KWinWorkspace::installedScriptPath(), center_);
+    }
+
+    void windowsOfOneBrowserAnswerTheirOwnPage() {
+        const QString firstPage = pages_.url(QStringLiteral("127.0.0.1"), QStringLiteral("first"));
+        const QString secondPage = pages_.url(QStringLiteral("localhost"), QStringLiteral("second"));
+        ChromiumBrowser chrome(true, {firstPage},
+                               {QStringLiteral("google-chrome"),
+                                {QStringLiteral("--ozone-platform=wayland")},
+                                kwin_->clientEnvironment()});
+        raise(QStringLiteral("first"), chrome.pid());
+        const auto query = frontTabQuery(workspace_->frontmostProcess(), chromeName);
+        expectPage(query, firstPage, secondPage);
+        chrome.openWindow(secondPage);
+        raise(QStringLiteral("second"), chrome.pid());
+        expectPage(query, secondPage, firstPage);
+        // Both windows' objects are built: from now on the first poll after a raise answers the front window's page.
+        for (int round = 0; round < 2; ++round) {
+            raise(QStringLiteral("first"), chrome.pid());
+            QCOMPARE(answerOf(query), firstPage);
+            raise(QStringLiteral("second"), chrome.pid());
+            QCOMPARE(answerOf(query), secondPage);
+        }
+    }
+
+private:
+    // Has KWin activate the browser's window whose caption starts with the page's name, through a script of its own
+    // as a user's click would, and waits until our workspace reports that window in front.
+    void raise(const QString& pageName, qint64 browserPid) {
+        QTemporaryFile script;
+        QVERIFY(script.open());
+        script.write(QStringLiteral("var clients = workspace.clientList();\n"
+                                    "for (var i = 0; i < clients.length; ++i)\n"
+                                    "    if (clients[i].caption.indexOf(\"%1 \") === 0)\n"
+                                    "        workspace.activeClient = clients[i];\n")
+                         .arg(pageName)
+                         .toUtf8());
+        script.close();
+        const auto isInFront = [&] {
+            const FrontmostProcess::Snapshot front = workspace_->frontmostProcess()->get();
+            return front.applicationName == chromeName && front.pid == browserPid &&
+                   front.windowTitle.startsWith(pageName + u' ');
+        };
+        // The window may not be mapped yet; each try runs the script anew.
+        QTRY_VERIFY_WITH_TIMEOUT(runScript(script.fileName()) && QTest::qWaitFor(isInFront, 2000), patience);
+    }
+
+    static bool runScript(const QString& path) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.call(scriptingCall(QStringLiteral("unloadScript"), {raisingScript}));
+        const QDBusMessage loaded = bus.call(scriptingCall(QStringLiteral("loadScript"), {path, raisingScript}));
+        return loaded.type() == QDBusMessage::ReplyMessage &&
+               bus.call(scriptingCall(QStringLiteral("start"))).type() == QDBusMessage::ReplyMessage;
+    }
+
+    std::unique_ptr<AccessibleTree> accessibility_;
+    LocalPages pages_;
+    InstalledApplications installed_;
+    std::unique_ptr<HeadlessKWin> kwin_;
+    NotificationCenter center_;
+    std::unique_ptr<KWinWorkspace> workspace_;
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QString missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")).isEmpty())
+        missing = QStringLiteral("kwin_wayland is not installed");
+    else if (!ChromiumBrowser::isInstalled())
+        missing = QStringLiteral("Chromium is not installed");
+    return runDesktopTest<KWinBrowserDomainsTest>(missing, argc, argv);
+}
+
+#include "tst_kwinbrowserdomains.moc"
