@@ -100,6 +100,8 @@ private slots:
     void wellFormedRequestIsAccepted();
     void scriptedReplyStillAnswersButTheViolationIsLogged();
     void untakenViolationFailsTheRunningTest();
+    void replyIsSentUncompressed_data();
+    void replyIsSentUncompressed();
 
     void tokensOutliveARestartWithTheirStateFile();
     void unusableStateFileIsRefused_data();
@@ -118,6 +120,8 @@ private:
     std::unique_ptr<FakeServiceProcess> service_;
     QNetworkAccessManager manager_;
     QByteArray accessToken_;
+    // The header names of the last reply `exchange` received.
+    QList<QByteArray> lastReplyHeaders_;
 };
 
 void FakeServiceTest::init() {
@@ -153,6 +157,7 @@ std::pair<int, QByteArray> FakeServiceTest::exchange(FakeServiceProcess& service
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     reply->deleteLater();
+    lastReplyHeaders_ = reply->rawHeaderList();
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }
 
@@ -375,6 +380,32 @@ void FakeServiceTest::untakenViolationFailsTheRunningTest() {
 
     // The service goes at the end of this block and fails the test for the violation nobody took.
     QEXPECT_FAIL("", "the violation fails the test when the service goes", Continue);
+}
+
+void FakeServiceTest::replyIsSentUncompressed_data() {
+    QTest::addColumn<Sent>("sent");
+    QTest::addColumn<QByteArray>("scriptedBody");
+
+    QTest::newRow("the demo category list") << categoryList() << QByteArray();
+    // As large as the service's list gets: compressing it kept the connection silent for tens of seconds.
+    QTest::newRow("a scripted category list") << categoryList() << QByteArray(8'000'000, ' ').append("{}");
+    QTest::newRow("summary") << summary(QStringLiteral("?timezone_offset=0")) << QByteArray();
+}
+
+// The client accepts compressed replies, as Qt's does; the stand-in answers at once with the body as it is.
+void FakeServiceTest::replyIsSentUncompressed() {
+    QFETCH(Sent, sent);
+    QFETCH(QByteArray, scriptedBody);
+    if (!scriptedBody.isEmpty())
+        service_->scriptReply({{"path", sent.target.toStdString()}, {"body", scriptedBody.toStdString()}});
+
+    sent.headers.append(std::pair<QByteArray, QByteArray>("Accept-Encoding", "gzip, deflate, br"));
+    const auto [status, body] = exchange(*service_, sent);
+
+    QCOMPARE(status, 200);
+    QVERIFY(!lastReplyHeaders_.contains("Content-Encoding"));
+    if (!scriptedBody.isEmpty())
+        QCOMPARE(body.size(), scriptedBody.size());
 }
 
 // A restarted service accepts the tokens it issued before, as a client that kept them in its keyring sends them; what

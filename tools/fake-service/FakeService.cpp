@@ -18,7 +18,11 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr char jsonType[] = "application/json";
+// As a web framework types its JSON replies. cpp-httplib compresses a reply typed exactly "application/json" with
+// brotli at its slowest setting: the largest category list then took the stand-in 10 to 30 s to start sending on a
+// loaded machine, a silence no real service gives and one the client rightly gives up on. Sent as is, the replies
+// start at once and the streams' counts are bytes on the wire.
+constexpr char jsonType[] = "application/json; charset=utf-8";
 
 void reply(httplib::Response& response, int status, const Json& body) {
     response.status = status;
@@ -172,11 +176,9 @@ void FakeService::stream(const ScriptedReply& scripted, httplib::Response& respo
         progress->complete = success && progress->sentBytes == total;
         progress->stopped = true;
     };
-    // cpp-httplib compresses a reply typed exactly "application/json"; sent as is, the counts are bytes on the wire.
-    const std::string contentType = "application/json; charset=utf-8";
     if (scripted.chunked) {
         response.set_chunked_content_provider(
-            contentType,
+            jsonType,
             [total, writePiece](size_t offset, httplib::DataSink& sink) {
                 if (static_cast<long long>(offset) >= total) {
                     sink.done();
@@ -188,7 +190,7 @@ void FakeService::stream(const ScriptedReply& scripted, httplib::Response& respo
         return;
     }
     response.set_content_provider(
-        static_cast<size_t>(scripted.declaredLength.value_or(total)), contentType,
+        static_cast<size_t>(scripted.declaredLength.value_or(total)), jsonType,
         // Past the true bytes of a longer declared length, false closes the connection.
         [total, writePiece](size_t offset, size_t, httplib::DataSink& sink) {
             return static_cast<long long>(offset) < total && writePiece(offset, sink);
