@@ -1,7 +1,8 @@
 #!/bin/sh
 # with-xvfb.sh <test> [args]: runs the test on a private X server (Xvfb on the first free display) with openbox as
 # its window manager, so the test sees a real EWMH desktop and never the user's own. Everything it starts is ended
-# on exit. Exits 77 (ctest: skipped) when Xvfb, openbox or xdotool is not installed.
+# on exit. Exits 77 (ctest: skipped) when Xvfb, openbox or xdotool is not installed. The screen is 640x480 unless
+# TARNWELL_XVFB_SCREEN gives another (WIDTHxHEIGHTxDEPTH).
 set -eu
 
 for tool in Xvfb openbox xdotool; do
@@ -41,7 +42,7 @@ unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 # Xvfb picks a free display itself and writes its number to the descriptor once it accepts clients. Without
 # -noreset it would reset whenever its last client leaves, failing the clients that connect meanwhile.
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${TARNWELL_XVFB_SCREEN:-640x480x24}" 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
 wait_for -s "$scratch/display" "$server" Xvfb "$scratch/xvfb.log"
 export DISPLAY=":$(cat "$scratch/display")"

@@ -11,9 +11,11 @@
 #include "ui/app/MenuBarExtra.h"
 #include "ui/app/StatusBarIconState.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <memory>
 
@@ -70,5 +72,20 @@ struct MenuBarExtraDoubles {
         });
     }
 };
+
+// Runs what was queued: the window's release after it was hidden is.
+inline void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Another window takes the focus, as when the user turns to another application.
+inline std::unique_ptr<QWindow> focusAnotherWindow() {
+    auto other = std::make_unique<QWindow>();
+    other->resize(100, 100);
+    other->show();
+    other->requestActivate();
+    return other;
+}
 
 } // namespace tarnwell::testing

@@ -87,21 +87,6 @@ QStringList menuTexts(MenuBarExtra& scene) {
     return texts;
 }
 
-// Runs what was queued: the window's release after it was hidden is.
-void settle() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
-// Another window takes the focus, as when the user turns to another application.
-std::unique_ptr<QWindow> focusAnotherWindow() {
-    auto other = std::make_unique<QWindow>();
-    other->resize(100, 100);
-    other->show();
-    other->requestActivate();
-    return other;
-}
-
 } // namespace
 
 // The tray icon and its window on a real X server: first on a desktop without a tray, then with trayer as the
@@ -240,10 +225,11 @@ private slots:
     }
 
     // A panel that starts after the program (at login the two race) still gets the icon, and from then on closing
-    // the window only puts it away.
+    // the window only puts it away. The window already shown stays a normal window: the user looking at another
+    // window leaves it there. The next opening from the icon is the menu under it.
     void trayStartingAfterTheProgramGetsTheIcon() {
         const auto scene = doubles_.makeScene();
-        QTRY_VERIFY(scene->window()->isExposed());
+        QTRY_VERIFY(scene->window()->isActive());
         QVERIFY(!scene->trayIcon());
 
         trayHost_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
@@ -253,9 +239,21 @@ private slots:
         // Docked in trayer's panel, which reports where the icon is.
         QTRY_VERIFY_WITH_TIMEOUT(!scene->trayIcon()->geometry().isEmpty(), 10000);
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+
+        const auto other = focusAnotherWindow();
+        QTRY_VERIFY(other->isActive());
+        settle();
+        QVERIFY(scene->window() && scene->window()->isVisible());
+        QVERIFY(!(scene->window()->flags() & Qt::FramelessWindowHint));
+
         scene->window()->close();
         settle();
         QCOMPARE(doubles_.replies, 0);
+        emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(scene->window() && scene->window()->isActive());
+        QVERIFY(scene->window()->flags() & Qt::FramelessWindowHint);
+        other->requestActivate();
+        QTRY_VERIFY(!scene->window());
     }
 
     // The icon toggles a frameless window; the window exists only while it is open (the tray program holds none
@@ -285,11 +283,24 @@ private slots:
         QTRY_VERIFY(scene->window()->isExposed());
     }
 
-    // A window under the icon is a menu: it goes when another window takes the focus.
+    // A window under the icon is a menu: it goes when another window takes the focus, whether the icon opened it or
+    // the tray menu's "Open Tarnwell" did (the menu gone before the window opens, as Qt's own menu is).
+    void focusElsewhereClosesTheWindow_data() {
+        QTest::addColumn<bool>("fromMenu");
+
+        QTest::newRow("opened by the icon") << false;
+        QTest::newRow("opened from the tray menu") << true;
+    }
+
     void focusElsewhereClosesTheWindow() {
+        QFETCH(bool, fromMenu);
         const auto scene = doubles_.makeScene();
-        emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
-        QTRY_VERIFY(scene->window()->isActive());
+        if (fromMenu)
+            menuAction(*scene, "Open Tarnwell")->trigger();
+        else
+            emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(scene->window() && scene->window()->isActive());
+        QVERIFY(scene->window()->flags() & Qt::FramelessWindowHint);
 
         const auto other = focusAnotherWindow();
         QTRY_VERIFY(!scene->window());
@@ -329,22 +340,22 @@ private slots:
     }
 
     // Where the tray turns a click into the menu (GNOME's AppIndicator), the menu's first item opens the window under
-    // the icon. The menu going away may take the focus from it (another window stands in for that): the window stays
-    // until the user has used it; after that it goes when the user turns to something else, as ever.
-    void menuOpensTheWindow() {
+    // the icon. A host may close its menu only after the click has reached the program, and the closing menu may
+    // take the focus from the window just opened (another window stands in for that): the window stays, gets the
+    // focus back once the menu has gone, and from then on goes when the user turns away.
+    void closingMenuTakingTheFocusLeavesTheWindow() {
         const auto scene = doubles_.makeScene();
         QCOMPARE(menuTexts(*scene).value(0), QStringLiteral("Open Tarnwell"));
+        emit scene->menu().aboutToShow();
         menuAction(*scene, "Open Tarnwell")->trigger();
-        QTRY_VERIFY(scene->window() && scene->window()->isExposed());
-        QVERIFY(scene->window()->flags() & Qt::FramelessWindowHint);
+        QTRY_VERIFY(scene->window() && scene->window()->isActive());
 
         const auto other = focusAnotherWindow();
         QTRY_VERIFY(other->isActive());
         settle();
         QVERIFY(scene->window() && scene->window()->isVisible());
 
-        QTest::mouseClick(scene->window(), Qt::LeftButton, {}, QPoint(10, 10));
-        scene->window()->requestActivate();
+        emit scene->menu().aboutToHide();
         QTRY_VERIFY(scene->window()->isActive());
         other->requestActivate();
         QTRY_VERIFY(!scene->window());
@@ -370,7 +381,7 @@ private slots:
         const int screenMiddle = QGuiApplication::primaryScreen()->geometry().center().y();
         QTRY_VERIFY_WITH_TIMEOUT(scene->trayIcon()->geometry().top() > screenMiddle, 10000);
         const QRect icon = scene->trayIcon()->geometry();
-        const QRect available = QGuiApplication::screenAt(icon.center())->availableGeometry();
+        const QScreen* screen = QGuiApplication::screenAt(icon.center());
 
         emit scene->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(scene->window()->isExposed());
@@ -379,7 +390,8 @@ private slots:
         QTRY_VERIFY(scene->window()->height() < signedOutHeight);
 
         QTRY_COMPARE(scene->window()->position(),
-                     menuBarWindowPosition(icon, scene->window()->size(), available, QPoint()));
+                     menuBarWindowPosition({icon, QPoint(), screen->geometry(), screen->availableGeometry()},
+                                           scene->window()->size()));
         QVERIFY(scene->window()->geometry().bottom() < icon.top());
     }
 

@@ -1,13 +1,10 @@
 #include "tests/ui/FakeStatusNotifierWatcher.h"
 #include "tests/ui/MenuBarExtraDoubles.h"
+#include "tests/ui/StatusNotifierHostCalls.h"
 #include "tests/wayland/FootWindow.h"
 #include "ui/theme/FontRegistry.h"
 
 #include <QApplication>
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,57 +25,6 @@ QSize implicitSizeOf(const QQuickItem& item) {
 
 QSize sizeOf(const QJsonObject& rect) {
     return {rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()};
-}
-
-// The reply to a call of the program's own objects: the event loop turns meanwhile, since this thread serves them.
-QDBusMessage replyTo(const QDBusMessage& call) {
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
-    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 10000))
-        return {};
-    return pending.reply();
-}
-
-// The id of the entry labelled `label` in a dbusmenu layout node (an id, its properties, its children) or below it.
-std::optional<int> entryIn(const QDBusArgument& node, const QString& label) {
-    int id = 0;
-    QVariantMap properties;
-    QVariantList children;
-    node.beginStructure();
-    node >> id >> properties >> children;
-    node.endStructure();
-    if (properties.value(QStringLiteral("label")).toString() == label)
-        return id;
-    for (const QVariant& child : children)
-        if (const std::optional<int> found = entryIn(child.value<QDBusArgument>(), label))
-            return found;
-    return std::nullopt;
-}
-
-// Calls the tray menu's entry labelled `label` as a StatusNotifierItem host does when the user clicks it: the menu of
-// the item registered as `item`, through its com.canonical.dbusmenu interface. Whether the entry was found.
-bool clickMenuEntry(const QString& item, const QString& label) {
-    QDBusMessage menuQuestion =
-        QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    menuQuestion.setArguments({QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
-    const QDBusMessage menuReply = replyTo(menuQuestion);
-    if (menuReply.type() != QDBusMessage::ReplyMessage)
-        return false;
-    const QString menu = menuReply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
-
-    QDBusMessage layoutQuestion = QDBusMessage::createMethodCall(item, menu, QStringLiteral("com.canonical.dbusmenu"),
-                                                                 QStringLiteral("GetLayout"));
-    layoutQuestion.setArguments({0, -1, QStringList{QStringLiteral("label")}});
-    const QDBusMessage layout = replyTo(layoutQuestion);
-    if (layout.type() != QDBusMessage::ReplyMessage)
-        return false;
-    const std::optional<int> found = entryIn(layout.arguments().value(1).value<QDBusArgument>(), label);
-    if (!found)
-        return false;
-    QDBusMessage click =
-        QDBusMessage::createMethodCall(item, menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
-    click.setArguments({*found, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-    return replyTo(click).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace
@@ -161,7 +107,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 10000);
 
         QTRY_VERIFY(!scene->window());
-        QVERIFY(clickMenuEntry(watcher.items().constFirst(), QStringLiteral("Open Tarnwell")));
+        QVERIFY(StatusNotifierHostCalls(watcher.items().constFirst()).clickMenuEntry(QStringLiteral("Open Tarnwell")));
         QTRY_VERIFY_WITH_TIMEOUT(scene->window() && scene->window()->isExposed(), 10000);
     }
 };

@@ -4,7 +4,6 @@
 #include "tracking/services/FreedMemory.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/CheckForUpdatesView.h"
-#include "ui/app/MenuBarWindowPlacement.h"
 #include "ui/app/StatusBarIconState.h"
 #include "ui/app/TaskbarHint.h"
 #include "ui/theme/AssetCatalog.h"
@@ -61,6 +60,8 @@ MenuBarExtra::MenuBarExtra(Dependencies dependencies, QObject* parent)
     menu_.addAction(updateCommand_);
     menu_.addSeparator();
     menu_.addAction(tr("Quit"), &appDelegate, &AppDelegate::applicationShouldTerminate, Qt::QueuedConnection);
+    connect(&menu_, &QMenu::aboutToShow, this, [this] { menuShown_ = true; });
+    connect(&menu_, &QMenu::aboutToHide, this, &MenuBarExtra::menuHidden);
     connect(&dependencies.account, &AccountState::signedInChanged, this, &MenuBarExtra::updateIcon);
     connect(&dependencies.statusBarIconState, &StatusBarIconState::showsWarningChanged, this,
             &MenuBarExtra::updateIcon);
@@ -89,6 +90,7 @@ void MenuBarExtra::showIcon() {
     // Closing the window only puts it away while the icon can bring it back.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     trayIcon_->show();
+    hostActivation_.emplace();
     popover_.setUpdateCommand(nullptr);
 }
 
@@ -98,7 +100,7 @@ void MenuBarExtra::toggleWindow() {
         return;
     ensureWindow();
     if (!button_->isOn()) {
-        focusLossCloses_ = true;
+        openedFromMenu_ = false;
         prepareToShow();
     }
     toggleMenuBarExtraWindow({{QStringLiteral("QSystemTrayIcon"), button_.get()}});
@@ -106,7 +108,7 @@ void MenuBarExtra::toggleWindow() {
 
 void MenuBarExtra::openFromMenu() {
     if (!window_ || !window_->isVisible())
-        focusLossCloses_ = false;
+        openedFromMenu_ = true;
     showWindow();
 }
 
@@ -165,7 +167,6 @@ QQuickWindow& MenuBarExtra::ensureWindow() {
     connect(window_.get(), &QWindow::heightChanged, this, &MenuBarExtra::placeUnderIcon);
     connect(window_.get(), &QWindow::widthChanged, this, &MenuBarExtra::placeUnderIcon);
     connect(window_.get(), &QWindow::activeChanged, this, &MenuBarExtra::windowActiveChanged);
-    window_->installEventFilter(this);
     // Queued: the window is not destroyed inside its own signal.
     connect(window_.get(), &QWindow::visibleChanged, this, &MenuBarExtra::releaseHiddenWindow, Qt::QueuedConnection);
     return *window_;
@@ -183,6 +184,10 @@ void MenuBarExtra::releaseHiddenWindow() {
 }
 
 void MenuBarExtra::prepareToShow() {
+    // The window the user already sees keeps its kind: a normal window shown before a tray appeared is not turned
+    // into a menu under their hands.
+    if (window_->isVisible())
+        return;
     polishTree(*window_->contentItem());
     if (!hasIcon()) {
         window_->setFlags(Qt::Window);
@@ -192,35 +197,49 @@ void MenuBarExtra::prepareToShow() {
     window_->setFlags(popupFlags);
     keepOutOfTaskbar(*window_);
     const QRect iconGeometry = trayIcon_->geometry();
-    const QPoint pointer = QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(iconGeometry.isEmpty() ? pointer : iconGeometry.center());
+    // A StatusNotifierItem host gives no icon geometry, but says where the icon was activated; the pointer is the
+    // last resort (a second launch, or a host that has not activated the icon yet).
+    const QPoint point = hostActivation_->lastPoint().value_or(QCursor::pos());
+    QScreen* screen = QGuiApplication::screenAt(iconGeometry.isEmpty() ? point : iconGeometry.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    placement_ = {iconGeometry, screen->availableGeometry(), pointer};
+    placement_ = MenuBarWindowAnchor{iconGeometry, point, screen->geometry(), screen->availableGeometry()};
     placeUnderIcon();
 }
 
 void MenuBarExtra::placeUnderIcon() {
     if (!window_ || !placement_)
         return;
-    window_->setPosition(menuBarWindowPosition(placement_->iconGeometry, window_->size(), placement_->availableGeometry,
-                                               placement_->pointer));
+    window_->setPosition(menuBarWindowPosition(*placement_, window_->size()));
 }
 
 void MenuBarExtra::windowActiveChanged() {
-    // Under the icon the window is a menu: it goes when the user turns to something else.
-    if (window_->isActive() || !window_->isVisible() || !hasIcon() || !focusLossCloses_)
+    // A normal window is no menu: the user looking at another window does not dismiss it.
+    if (!isUnderIcon())
+        return;
+    if (window_->isActive()) {
+        if (!menuShown_)
+            openedFromMenu_ = false;
+        return;
+    }
+    // Under the icon the window is a menu: it goes when the user turns to something else, but not when the closing
+    // menu it was opened from takes the focus.
+    if (!window_->isVisible() || !hasIcon() || openedFromMenu_)
         return;
     window_->hide();
     closedByFocusLoss_.start();
 }
 
-bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
-    // The user has used the window: from now on turning to something else puts it away.
-    if (watched == window_.get() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress ||
-                                     event->type() == QEvent::TouchBegin))
-        focusLossCloses_ = true;
-    return QObject::eventFilter(watched, event);
+void MenuBarExtra::menuHidden() {
+    menuShown_ = false;
+    if (!openedFromMenu_ || !window_ || !window_->isVisible())
+        return;
+    // With the menu gone, a window that has the focus is the user's, and goes when they turn away; one whose focus
+    // the closing menu took gets it back, since the user asked for it.
+    if (window_->isActive())
+        openedFromMenu_ = false;
+    else
+        window_->requestActivate();
 }
 
 } // namespace tarnwell

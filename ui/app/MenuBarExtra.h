@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/app/MenuBarWindowPlacement.h"
+#include "ui/app/StatusNotifierActivation.h"
 #include "ui/app/TrayHostWatcher.h"
 #include "ui/menubar/MenuBarExtraButton.h"
 #include "ui/menubar/MenuBarViewModel.h"
@@ -28,7 +30,8 @@ class StatusBarIconState;
 // the window opens as a normal window at launch, so the user can always sign in, and closing it ends the program; as
 // nothing could bring it back, the window's buttons and links never put it away (minimise minimises it), and its
 // account menu offers the update command. A tray that appears later (a panel or shell extension that starts after the
-// program) gets the icon then. Every window of the program carries its icon. Main thread only.
+// program) gets the icon then; the normal window already shown stays a normal window until it is closed, and the
+// next opening from the icon is a menu. Every window of the program carries its icon. Main thread only.
 class MenuBarExtra final : public QObject {
     Q_OBJECT
 
@@ -63,9 +66,6 @@ public:
     // Made when it is needed; none before, and none again once it is closed.
     QQuickWindow* window() const { return window_.get(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     bool hasIcon() const { return trayIcon_ && trayIcon_->isVisible(); }
     // Shows the icon, made only now: Qt settles on the kind of tray when the first icon is made.
@@ -80,11 +80,15 @@ private:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void updateIcon();
     QQuickWindow& ensureWindow();
-    // Gives the window the style of the current mode: a frameless window under the icon, or a normal one.
+    // Gives a hidden window the style of the current mode: a frameless window under the icon, or a normal one. A
+    // shown window keeps the style it was shown with.
     void prepareToShow();
+    // Whether the window is the menu under the icon, not a normal window.
+    bool isUnderIcon() const { return placement_.has_value(); }
     // Puts the window under the icon (or above it) where the last opening placed it, for the window's current size.
     void placeUnderIcon();
     void windowActiveChanged();
+    void menuHidden();
     void releaseHiddenWindow();
 
     Dependencies dependencies_;
@@ -92,13 +96,10 @@ private:
     QMenu menu_;
     TrayHostWatcher trayHost_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    // Where a StatusNotifierItem host last activated the icon; made with the icon, after Qt's own calls to the host.
+    std::optional<StatusNotifierActivation> hostActivation_;
     // What the window was placed against when it last opened under the icon; none for a normal window.
-    struct Placement {
-        QRect iconGeometry;
-        QRect availableGeometry;
-        QPoint pointer;
-    };
-    std::optional<Placement> placement_;
+    std::optional<MenuBarWindowAnchor> placement_;
     // The window and the engine of its QML exist only while the window is shown, or about to be.
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
@@ -108,9 +109,12 @@ private:
     // When the window was last closed because it lost the focus: the click on the icon that took the focus away
     // must not open it again.
     QElapsedTimer closedByFocusLoss_;
-    // False for a window opened from the tray menu until the user has used it: the menu going away may take the
-    // focus from the window just opened, which is no sign that the user turned away.
-    bool focusLossCloses_ = true;
+    // True while the tray menu is shown: from its aboutToShow to its aboutToHide, which a StatusNotifierItem host
+    // reports with its AboutToShow call and "closed" event.
+    bool menuShown_ = false;
+    // True for a window opened from the tray menu until it has had the focus with the menu gone: the menu closing
+    // may take the focus from the window just opened from it, which is no sign that the user turned away.
+    bool openedFromMenu_ = false;
 };
 
 } // namespace tarnwell
