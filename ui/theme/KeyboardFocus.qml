@@ -1,0 +1,15 @@
+pragma Singleton
+import QtQuick
+
+// Whether the keyboard brought the focus to a control, told by the reason the control got it.
+QtObject {
+    function isKeyboardReason(reason) {
+        return reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason || reason === Qt.ShortcutFocusReason;
+    }
+
+    // The reason to give a control that takes the focus in place of one that got it for `reason` (a page appeared or
+    // was rebuilt): a focus the keyboard brought stays the keyboard's, so its ring shows; any other shows none.
+    function reasonFollowing(reason) {
+        return isKeyboardReason(reason) ? Qt.TabFocusReason : Qt.OtherFocusReason;
+    }
+}
