@@ -12,9 +12,6 @@ T.MenuItem {
     bottomPadding: 6
     leftPadding: 10
     rightPadding: 10
-    // A screen reader presents it as an item of a menu, by its text.
-    Accessible.role: Accessible.MenuItem
-    Accessible.name: text
 
     contentItem: Text {
         objectName: "label"
