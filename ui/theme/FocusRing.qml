@@ -8,8 +8,9 @@ import Tarnwell.Theme
 Rectangle {
     id: ring
 
-    // The control whose focus it shows: any control or text field (both tell how their focus came).
-    required property Item control
+    // The control whose focus it shows: any control or text field (both tell how their focus came in
+    // `focusReason`, which no type common to both declares).
+    required property var control
     property real cornerRadius
     readonly property real gap: 1
     readonly property real lineWidth: 2

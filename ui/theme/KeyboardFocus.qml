@@ -3,6 +3,11 @@ import QtQuick
 
 // Whether the keyboard brought the focus to a control, told by the reason the control got it.
 QtObject {
+    // How the item got its focus: a control's or a text field's `focusReason`; undefined for none or another item.
+    function focusReasonOf(item) {
+        return item ? item.focusReason : undefined;
+    }
+
     function isKeyboardReason(reason) {
         return reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason || reason === Qt.ShortcutFocusReason;
     }

@@ -28,9 +28,10 @@ FocusScope {
         target: menuBar.Window.window
 
         function onActiveFocusItemChanged() {
-            const item = menuBar.Window.activeFocusItem;
-            if (item && item.focusReason !== undefined)
-                menuBar.lastFocusReason = item.focusReason;
+            // Controls and text fields tell how their focus came; other items (a page's focus scope) do not.
+            const reason = KeyboardFocus.focusReasonOf(menuBar.Window.activeFocusItem);
+            if (reason !== undefined)
+                menuBar.lastFocusReason = reason;
         }
     }
     Rectangle {
