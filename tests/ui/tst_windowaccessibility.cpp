@@ -1,4 +1,4 @@
-#include "platform/atspi/AccessibilityBus.h"
+#include "tests/ui/ActiveAccessibilityBridge.h"
 #include "ui/theme/EnabledStateAccessibility.h"
 #include "ui/theme/MaskedTextAccessibility.h"
 
@@ -98,11 +98,8 @@ void TestWindowAccessibility::initTestCase() {
     QAccessible::installUpdateHandler(&deliver);
     installMaskedTextAccessibility();
     installEnabledStateAccessibility();
-    // Qt's bridge joins the session's accessibility bus once its launcher runs, which asking for its address starts.
-    if (AccessibilityBus::address(std::chrono::seconds(25)).isEmpty())
-        QSKIP("the session has no accessibility bus: at-spi2-core is not installed (scripts/bootstrap installs it)");
-    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000))
-        QSKIP("no accessibility bridge turned active: run the test on a display with an accessibility bus");
+    if (const QString inactive = testing::activateAccessibilityBridge(); !inactive.isEmpty())
+        QSKIP(qPrintable(inactive));
     engine_.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine_);
     component.setData(popover, QUrl());
