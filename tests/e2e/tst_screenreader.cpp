@@ -43,6 +43,7 @@ private slots:
     void cleanupTestCase();
 
     void signInIsHeardWithoutThePassword();
+    void windowIsHeardWithItsFocusedField();
 
 private:
     X11Desktop desktop_;
@@ -119,6 +120,19 @@ void ScreenReaderTest::signInIsHeardWithoutThePassword() {
     for (const QString& piece : piecesOfThePassword())
         QVERIFY2(!orca_->log().contains(piece.toUtf8()),
                  qPrintable(QStringLiteral("orca's log holds \"%1\" of the password").arg(piece)));
+}
+
+// As the window opened, orca presented the field that has the focus after the window itself, before the user did
+// anything: the user hears where typing goes.
+void ScreenReaderTest::windowIsHeardWithItsFocusedField() {
+    const QStringList speech = orca_->speech();
+    const auto saying = [](const QString& words) { return [words](const QString& said) { return said.contains(words); }; };
+    const auto window = std::find_if(speech.begin(), speech.end(), saying(DesktopUser::applicationName + " frame"));
+    QVERIFY2(window != speech.end(), "orca did not announce the window");
+    const auto firstTab = std::find_if(window, speech.end(), saying(QStringLiteral("Password password text")));
+    QVERIFY2(std::any_of(window, firstTab, saying(QStringLiteral("Email text"))),
+             qPrintable("orca did not present the focused e-mail field with the window\norca said: " +
+                        speech.join(QStringLiteral(" | "))));
 }
 
 QTEST_MAIN(ScreenReaderTest)

@@ -1,4 +1,4 @@
-#include "platform/atspi/AccessibilityBus.h"
+#include "tests/ui/ActiveAccessibilityBridge.h"
 #include "ui/theme/MaskedTextAccessibility.h"
 
 #include <QAccessible>
@@ -156,12 +156,8 @@ void TestThemeAccessibility::initTestCase() {
     // Stands in for the platform's bridge, which takes the events the program's handler passes on.
     QAccessible::installUpdateHandler(&deliver);
     installMaskedTextAccessibility();
-    // Qt's bridge joins the session's accessibility bus once its launcher runs, which asking for its address starts
-    // (the test's wrapper runs a private session bus, and asks the bridge to join without a screen reader).
-    if (AccessibilityBus::address(std::chrono::seconds(25)).isEmpty())
-        QSKIP("the session has no accessibility bus: at-spi2-core is not installed (scripts/bootstrap installs it)");
-    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000))
-        QSKIP("no accessibility bridge turned active: run the test on a display with an accessibility bus");
+    if (const QString inactive = testing::activateAccessibilityBridge(); !inactive.isEmpty())
+        QSKIP(qPrintable(inactive));
     engine_.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine_);
     component.setData(fields, QUrl());

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -63,8 +64,54 @@ void denyTwoBrowsers(GalleryScene& scene) {
     scene.tracking().permissions.recordDenied(QStringLiteral("com.brave.Browser"), QStringLiteral("Brave"), now);
 }
 
+// Moves the keyboard focus as the Tab key pressed `times` times does.
+void pressTab(QQuickWindow& window, int times) {
+    window.requestActivate();
+    for (int press = 0; press < times; ++press) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QGuiApplication::sendEvent(&window, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QGuiApplication::sendEvent(&window, &up);
+    }
+}
+
+// A keyboard walk through a screen: one picture after each Tab, `controls` Tabs in all, so the focus ring is shown
+// on every control the screen has and the last Tab brings it back to the first control that Tab reached.
+QList<Shot> keyboardWalk(const QString& screen, bool signedIn, const std::function<void(GalleryScene&)>& prepare,
+                         const std::function<void(GalleryScene&)>& open, int controls) {
+    QList<Shot> walk;
+    for (int tabs = 1; tabs <= controls; ++tabs)
+        walk.append({QStringLiteral("keyboard-walk-%1-%2").arg(screen).arg(tabs, 2, 10, QLatin1Char('0')), signedIn,
+                     prepare, [open, tabs](GalleryScene& scene) {
+                         open(scene);
+                         pressTab(*scene.window(), tabs);
+                     }});
+    return walk;
+}
+
+void showCategories(GalleryScene& scene) {
+    scene.tracking().sensitiveCategories = {
+        {QStringLiteral("health"), QStringLiteral("Health & Fitness")},
+        {QStringLiteral("dating"), QStringLiteral("Dating")},
+        {QStringLiteral("religion"), QStringLiteral("Religion & Spirituality Communities")}};
+    scene.tracking().refreshResult = true;
+    scene.defaults().setBool(QStringLiteral("ShareUnlistedTime"), false);
+    scene.defaults().setString(QStringLiteral("SensitiveCategoryOptIns"), QStringLiteral("health"));
+}
+
 const QList<Shot>& shots() {
-    static const QList<Shot> list{
+    static const auto walks = [] {
+        const auto stay = [](GalleryScene&) {};
+        const auto openSettings = [](GalleryScene& scene) { scene.popover().toggleSettings(); };
+        // Sign-in: minimise, quit, e-mail, password, Log In, the two links.
+        return keyboardWalk(QStringLiteral("sign-in"), false, fillSignIn, stay, 7) +
+               // Main page: settings, account menu, the two warnings' actions, the two tiles, the suggestions.
+               keyboardWalk(QStringLiteral("main-page"), true, denyTwoBrowsers, stay, 7) +
+               // Settings page: settings, account menu, back, the three category switches, the share switch, the
+               // privacy guide's link.
+               keyboardWalk(QStringLiteral("settings-page"), true, showCategories, openSettings, 8);
+    }();
+    static const QList<Shot> list = QList<Shot>{
         {QStringLiteral("sign-in-empty"), false},
         {QStringLiteral("sign-in-filled"), false, fillSignIn},
         {QStringLiteral("sign-in-failed"), false,
@@ -98,18 +145,9 @@ const QList<Shot>& shots() {
         {QStringLiteral("settings-page-no-categories"), true,
          [](GalleryScene& scene) { scene.defaults().setBool(QStringLiteral("ShareUnlistedTime"), true); },
          [](GalleryScene& scene) { scene.popover().toggleSettings(); }},
-        {QStringLiteral("settings-page-categories"), true,
-         [](GalleryScene& scene) {
-             scene.tracking().sensitiveCategories = {
-                 {QStringLiteral("health"), QStringLiteral("Health & Fitness")},
-                 {QStringLiteral("dating"), QStringLiteral("Dating")},
-                 {QStringLiteral("religion"), QStringLiteral("Religion & Spirituality Communities")}};
-             scene.tracking().refreshResult = true;
-             scene.defaults().setBool(QStringLiteral("ShareUnlistedTime"), false);
-             scene.defaults().setString(QStringLiteral("SensitiveCategoryOptIns"), QStringLiteral("health"));
-         },
+        {QStringLiteral("settings-page-categories"), true, showCategories,
          [](GalleryScene& scene) { scene.popover().toggleSettings(); }},
-    };
+    } + walks;
     return list;
 }
 

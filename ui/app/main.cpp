@@ -5,6 +5,7 @@
 #include "tracking/configuration/ApplicationId.h"
 #include "tracking/services/FreedMemory.h"
 #include "ui/app/CompositionRoot.h"
+#include "ui/theme/EnabledStateAccessibility.h"
 #include "ui/theme/MaskedKeysApplication.h"
 #include "ui/theme/MaskedTextAccessibility.h"
 #include "ui/theme/SoftwareRendering.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
     QGuiApplication::setDesktopFileName(QLatin1String(applicationId));
     installMaskedTextAccessibility();
+    installEnabledStateAccessibility();
 
     // A second launch shows the running instance's window and ends: two trackers would upload the same time twice.
     const std::unique_ptr<SingleInstance> instance = SingleInstance::claim(QLatin1String(applicationId));

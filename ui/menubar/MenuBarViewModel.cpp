@@ -90,6 +90,13 @@ void MenuBarViewModel::dismiss() {
     showSettingsPage(false, false);
 }
 
+void MenuBarViewModel::cancel() {
+    if (showsSettingsPage_)
+        showSettingsPage(false, true);
+    else
+        desktop_.toggleMenuBarExtraWindow();
+}
+
 void MenuBarViewModel::showSettingsPage(bool shown, bool animated) {
     if (shown == showsSettingsPage_)
         return;

@@ -81,6 +81,9 @@ public:
     Q_INVOKABLE void toggleSettings();
     // The window stopped being the active window: the next opening shows the main page.
     Q_INVOKABLE void dismiss();
+    // Escape: the settings page goes back to the main page, as its back button does; from any other page the window
+    // closes as a click on the tray icon closes it (a window without an icon stays, as nothing could bring it back).
+    Q_INVOKABLE void cancel();
     // Flushes and stops tracking, resets the statistics, signs out and forgets the account's name, then shows the main
     // page for the next sign-in. A request while one runs does nothing.
     Q_INVOKABLE void logOut();

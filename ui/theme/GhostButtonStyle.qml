@@ -12,4 +12,9 @@ T.Button {
     contentItem: HoverUnderlinedLabel {
         configuration: control
     }
+
+    FocusRing {
+        control: control
+        cornerRadius: 4
+    }
 }

@@ -43,4 +43,9 @@ T.AbstractButton {
             color: Color.bannerInk
         }
     }
+
+    FocusRing {
+        control: control
+        cornerRadius: control.chipRadius
+    }
 }

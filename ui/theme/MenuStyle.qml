@@ -6,6 +6,25 @@ import Tarnwell.Theme
 T.Menu {
     id: control
 
+    // Opens the menu from the control that `opener` is. Opened from the keyboard, the first item shown takes the
+    // focus, as a desktop's menu opened from the keyboard does, so a screen reader presents it; opened by the
+    // pointer, no item is chosen until the pointer or the keyboard chooses one.
+    function openFrom(opener) {
+        const fromKeyboard = opener.visualFocus;
+        open();
+        if (fromKeyboard)
+            currentIndex = firstShownIndex();
+    }
+
+    function firstShownIndex() {
+        for (let index = 0; index < count; ++index) {
+            const item = itemAt(index);
+            if (item && item.visible && item.enabled)
+                return index;
+        }
+        return -1;
+    }
+
     implicitWidth: Math.max(implicitBackgroundWidth, contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, contentHeight + topPadding + bottomPadding)
     margins: 4

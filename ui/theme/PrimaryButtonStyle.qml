@@ -82,4 +82,9 @@ T.Button {
             }
         }
     }
+
+    FocusRing {
+        control: control
+        cornerRadius: control.cornerRadius
+    }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import Tarnwell.Theme
 
 // A card that tells of a problem: the severity's symbol in its tint, a title of up to two lines, an optional
-// message of up to three, and a row of action buttons; outlined in the tint. The texts are shown as given.
-Item {
+// message of up to three, and a row of action buttons; outlined in the tint. The texts are shown as given. A focus
+// scope, so whoever holds it can tell whether one of its actions has the focus.
+FocusScope {
     id: banner
 
     property int severity: WarningBannerSeverity.Error
@@ -17,6 +18,13 @@ Item {
     readonly property string iconName: WarningBannerSeverity.iconName(severity)
     readonly property real horizontalPadding: 12
     readonly property real verticalPadding: 10
+
+    // Gives the first action the keyboard focus for the reason (a Qt.FocusReason); none without actions.
+    function takeFocus(reason) {
+        const first = actionButtons.itemAt(0);
+        if (first)
+            first.forceActiveFocus(reason);
+    }
 
     implicitWidth: row.implicitWidth + 2 * horizontalPadding
     implicitHeight: row.implicitHeight + 2 * verticalPadding
@@ -94,6 +102,8 @@ Item {
                 spacing: 8
 
                 Repeater {
+                    id: actionButtons
+
                     model: banner.actions
 
                     WarningBannerActionStyle {

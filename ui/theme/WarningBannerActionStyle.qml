@@ -38,4 +38,8 @@ T.Button {
     }
 
     PointingHandCursor {}
+    FocusRing {
+        control: control
+        cornerRadius: control.height / 2
+    }
 }

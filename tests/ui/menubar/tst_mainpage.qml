@@ -188,6 +188,30 @@ Item {
             compare(harness.openedLinks, []);
         }
 
+        function test_pressedActionKeepsTheFocusWhenTheBannersAreMadeAnew_data() {
+            return [
+                { tag: "keyboard", press: action => { action.forceActiveFocus(Qt.TabFocusReason); keyClick(Qt.Key_Space); },
+                  showsRing: true },
+                { tag: "pointer", press: action => mouseClick(action), showsRing: false }
+            ];
+        }
+
+        // The banners are made anew when "Open Settings" changes their message: the action of the banner made in
+        // place of the one pressed has the focus, its ring shown as before.
+        function test_pressedActionKeepsTheFocusWhenTheBannersAreMadeAnew(data) {
+            const { harness, page } = makeFixture();
+            harness.denyBrowser("com.google.Chrome", "Google Chrome", 0);
+            harness.denyBrowser("org.mozilla.firefox", "Firefox", 10);
+            const pressed = findChild(banners(page)[1], "action");
+            data.press(pressed);
+            tryVerify(() => banners(page)[1].message.startsWith("Accessibility is on"));
+
+            const successor = findChild(banners(page)[1], "action");
+            verify(successor !== pressed);
+            verify(successor.activeFocus);
+            compare(findChild(successor, "focusRing").visible, data.showsRing);
+        }
+
         // The footer's age is kept current exactly while the page's window is shown.
         function test_timelineFollowsTheWindow() {
             const window = createTemporaryObject(windowComponent, root);

@@ -22,14 +22,16 @@ Item {
     // The user changed the text (not a binding).
     signal textEdited
 
-    // Gives the field the keyboard focus.
-    function takeFocus() {
-        input.forceActiveFocus();
+    // Gives the field the keyboard focus for the reason (a Qt.FocusReason).
+    function takeFocus(reason) {
+        input.forceActiveFocus(reason);
     }
 
     implicitHeight: Math.max(icon.implicitHeight, input.implicitHeight) + 2 * verticalPadding
 
     Rectangle {
+        id: fill
+
         objectName: "fill"
         anchors.fill: parent
         radius: 10
@@ -38,6 +40,10 @@ Item {
         TapHandler {
             onTapped: input.forceActiveFocus()
         }
+    }
+    FocusRing {
+        control: input
+        cornerRadius: fill.radius
     }
     FieldIcon {
         id: icon

@@ -9,12 +9,14 @@ Item {
     id: login
 
     required property LoginViewModel viewModel
+    // How the e-mail field takes the focus when the screen appears (a keyboard's reason shows its focus ring).
+    property int initialFocusReason: Qt.OtherFocusReason
 
     implicitWidth: 340
     implicitHeight: screen.implicitHeight
 
     // The user types the e-mail address first: it goes into its field without a click.
-    Component.onCompleted: emailField.takeFocus()
+    Component.onCompleted: emailField.takeFocus(initialFocusReason)
 
     // Dismissing the window takes away the failure message and the focus; what was typed stays.
     OnMenuDismiss {

@@ -8,6 +8,11 @@ Column {
     id: warnings
 
     required property MainPageViewModel viewModel
+    // While the warnings are made anew (the list changes whenever one warning does, as after its action): the
+    // position of the warning whose action had the focus, -1 for none, and how that action got it. The warning made
+    // in its place takes the focus the same way, so a keyboard or screen-reader user stays where they were.
+    property int focusedWarning: -1
+    property int focusReason: Qt.OtherFocusReason
 
     visible: repeater.count > 0
     spacing: 8
@@ -16,6 +21,19 @@ Column {
         id: repeater
 
         model: warnings.viewModel.automationWarnings
+
+        onItemRemoved: (index, item) => {
+            if (!item.activeFocus)
+                return;
+            warnings.focusedWarning = index;
+            warnings.focusReason = KeyboardFocus.reasonFollowing(item.Window.activeFocusItem.focusReason);
+        }
+        onItemAdded: (index, item) => {
+            if (index !== warnings.focusedWarning)
+                return;
+            warnings.focusedWarning = -1;
+            item.takeFocus(warnings.focusReason);
+        }
 
         WarningBanner {
             required property var modelData

@@ -9,6 +9,18 @@ Item {
 
     required property MainPageViewModel viewModel
 
+    // Gives the page's first control (a warning's action, else the Screen Time tile) the keyboard focus for the
+    // reason (a Qt.FocusReason).
+    function takeFocus(reason) {
+        const first = page.nextItemInFocusChain(true);
+        for (let above = first; above; above = above.parent) {
+            if (above === page) {
+                first.forceActiveFocus(reason);
+                return;
+            }
+        }
+    }
+
     implicitWidth: 340
     implicitHeight: content.implicitHeight
 

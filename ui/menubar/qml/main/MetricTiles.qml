@@ -52,10 +52,16 @@ Row {
 
     // A tile as a plain button: the tile itself is the whole look, with the halo while hovered.
     component TileButton: T.AbstractButton {
+        id: tile
+
         anchors.verticalCenter: parent.verticalCenter
         implicitHeight: implicitContentHeight
 
         HoverHalo {
+            cornerRadius: Metrics.cardCornerRadius
+        }
+        FocusRing {
+            control: tile
             cornerRadius: Metrics.cardCornerRadius
         }
     }

@@ -95,4 +95,8 @@ T.AbstractButton {
     HoverHalo {
         cornerRadius: Metrics.cardCornerRadius
     }
+    FocusRing {
+        control: card
+        cornerRadius: Metrics.cardCornerRadius
+    }
 }

@@ -10,9 +10,14 @@ Item {
     id: page
 
     required property SettingsPageViewModel viewModel
+    // How the back button, the page's first control, takes the focus when the page appears (a keyboard's reason
+    // shows its focus ring).
+    property int initialFocusReason: Qt.OtherFocusReason
 
     implicitWidth: 340
     implicitHeight: content.implicitHeight + content.anchors.topMargin + 14
+
+    Component.onCompleted: backButton.forceActiveFocus(initialFocusReason)
 
     ColumnLayout {
         id: content
@@ -133,6 +138,10 @@ Item {
                     }
 
                     PointingHandCursor {}
+                    FocusRing {
+                        control: learnMore
+                        cornerRadius: 4
+                    }
                 }
             }
         }

@@ -23,8 +23,6 @@ T.Switch {
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
         color: control.checked ? Color.brandTeal : Color.actionFillDisabled
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Color.withOpacity(Color.brandTeal, 0.5)
 
         Behavior on color {
             EaseInOut { duration: 120 }
@@ -49,4 +47,9 @@ T.Switch {
         }
     }
     contentItem: null
+
+    FocusRing {
+        control: control
+        cornerRadius: control.height / 2
+    }
 }

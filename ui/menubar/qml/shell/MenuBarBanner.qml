@@ -62,7 +62,7 @@ TarnwellBrandBanner {
                 symbolSize: 13
                 symbolWeight: Font.Bold
                 Accessible.name: qsTr("Log Out or Quit")
-                onClicked: accountMenu.open()
+                onClicked: accountMenu.openFrom(accountButton)
 
                 ToolTipStyle {
                     text: qsTr("Log Out or Quit")

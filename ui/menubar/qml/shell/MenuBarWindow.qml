@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Tarnwell.Theme
 import Tarnwell.MenuBar
 
 // The menu-bar window: the popover in a window of its size. Whoever makes it decides how it is shown (under the tray
@@ -32,6 +33,9 @@ Window {
 
     title: "Tarnwell"
     Component.onCompleted: fitContent()
+    // The control that has the focus got it before the window was active: a screen reader hears of it once the
+    // window is.
+    onActiveChanged: if (active) FocusAnnouncement.announce(activeFocusItem)
 
     // Sized by its own content, not by the window: the window takes the view's size, and its content item is sized
     // only once the window is on the screen.
