@@ -206,6 +206,16 @@ private slots:
                              .sessionCount = 2,
                              .reason = APIFailureReason::withMessage(QStringLiteral("\x1b]0;token=secret\a"))}
             << QStringLiteral("Final upload failed (the service refused it): 2 sessions not sent.");
+        QTest::newRow("no connection") << UploadOutcome{.kind = UploadOutcome::Kind::failed,
+                                                        .sessionCount = 3,
+                                                        .reason = APIFailureReason{APIFailureReason::networkUnavailable}}
+                                       << QStringLiteral("Final upload failed (no connection): 3 sessions not sent.");
+        QTest::newRow("reply too slow")
+            << UploadOutcome{.kind = UploadOutcome::Kind::failed,
+                             .sessionCount = 3,
+                             .reason = APIFailureReason{.reasonCase = APIFailureReason::networkUnavailable,
+                                                        .isTimedOut = true}}
+            << QStringLiteral("Final upload failed (the reply was too slow): 3 sessions not sent.");
         QTest::newRow("not encodable") << UploadOutcome{.kind = UploadOutcome::Kind::encodingFailed, .sessionCount = 4}
                                        << QStringLiteral(
                                               "Final upload failed (the sessions could not be encoded): 4 sessions "

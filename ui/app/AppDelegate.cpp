@@ -48,7 +48,7 @@ QString failureText(const std::optional<APIFailureReason>& reason) {
     case APIFailureReason::networkUnavailable:
         break;
     }
-    return QStringLiteral("no connection");
+    return reason && reason->isTimedOut ? QStringLiteral("the reply was too slow") : QStringLiteral("no connection");
 }
 
 } // namespace
