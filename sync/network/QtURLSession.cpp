@@ -3,9 +3,9 @@
 #include "sync/network/CrossHostRedirectGuard.h"
 
 #include <QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -133,13 +133,14 @@ std::shared_ptr<bool> abortAt(QNetworkReply& reply, const QDeadlineTimer& deadli
     auto hasTimedOut = std::make_shared<bool>(false);
     QNetworkReply* const running = &reply;
     // The reply is the timer's context: nothing fires once it is gone.
-    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()), running, [running, hasTimedOut] {
-        if (!running->isRunning())
-            return;
-        // Set before the abort, which finishes the reply at once: whoever waits for it sees why.
-        *hasTimedOut = true;
-        running->abort();
-    });
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()), running,
+                       [running, hasTimedOut] {
+                           if (!running->isRunning())
+                               return;
+                           // Set before the abort, which finishes the reply at once: whoever waits for it sees why.
+                           *hasTimedOut = true;
+                           running->abort();
+                       });
     return hasTimedOut;
 }
 

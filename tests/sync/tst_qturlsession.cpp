@@ -313,7 +313,8 @@ void TestQtURLSession::slowReplyEndsAsTimedOut() {
     elapsed.start();
 
     const URLSessionResult result = QCoro::waitFor(session.upload(
-        URLRequest{.url = service_->url(QStringLiteral("/slow")), .httpMethod = "POST", .timeoutSeconds = silenceSeconds},
+        URLRequest{
+            .url = service_->url(QStringLiteral("/slow")), .httpMethod = "POST", .timeoutSeconds = silenceSeconds},
         "{}", guard_));
 
     QVERIFY(result.error);

@@ -208,7 +208,8 @@ private slots:
             << QStringLiteral("Final upload failed (the service refused it): 2 sessions not sent.");
         QTest::newRow("no connection") << UploadOutcome{.kind = UploadOutcome::Kind::failed,
                                                         .sessionCount = 3,
-                                                        .reason = APIFailureReason{APIFailureReason::networkUnavailable}}
+                                                        .reason =
+                                                            APIFailureReason{APIFailureReason::networkUnavailable}}
                                        << QStringLiteral("Final upload failed (no connection): 3 sessions not sent.");
         QTest::newRow("reply too slow")
             << UploadOutcome{.kind = UploadOutcome::Kind::failed,

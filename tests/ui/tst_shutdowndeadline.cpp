@@ -39,8 +39,8 @@ private slots:
         QTest::addColumn<QList<std::size_t>>("deadlines");
         QTest::addColumn<bool>("delivered");
 
-        QTest::newRow("shutdown called off") << QList{Step::shutdown, Step::shutdownCalledOff}
-                                             << QList<std::size_t>{1, 0} << true;
+        QTest::newRow("shutdown called off")
+            << QList{Step::shutdown, Step::shutdownCalledOff} << QList<std::size_t>{1, 0} << true;
         QTest::newRow("sleep during the quit called off")
             << QList{Step::quit, Step::sleep, Step::sleepCalledOff} << QList<std::size_t>{0, 1, 0} << true;
         QTest::newRow("both called off") << QList{Step::shutdown, Step::sleep, Step::shutdownCalledOff,
@@ -49,8 +49,7 @@ private slots:
         QTest::newRow("sleep called off, shutdown still on")
             << QList{Step::shutdown, Step::sleep, Step::sleepCalledOff} << QList<std::size_t>{1, 2, 1} << false;
         QTest::newRow("shutdown called off, then announced again")
-            << QList{Step::shutdown, Step::shutdownCalledOff, Step::shutdown} << QList<std::size_t>{1, 0, 1}
-            << false;
+            << QList{Step::shutdown, Step::shutdownCalledOff, Step::shutdown} << QList<std::size_t>{1, 0, 1} << false;
     }
     void calledOffDeadlineLetsTheQuitDeliver() {
         QFETCH(QList<Step>, steps);
@@ -81,10 +80,9 @@ private slots:
             } else {
                 const bool isShutdown = step == Step::shutdown || step == Step::shutdownCalledOff;
                 const bool starting = step == Step::shutdown || step == Step::sleep;
-                logind.peer.emitSignal(logindPath, managerInterface,
-                                       isShutdown ? QStringLiteral("PrepareForShutdown")
-                                                  : QStringLiteral("PrepareForSleep"),
-                                       {starting});
+                logind.peer.emitSignal(
+                    logindPath, managerInterface,
+                    isShutdown ? QStringLiteral("PrepareForShutdown") : QStringLiteral("PrepareForSleep"), {starting});
             }
             QTRY_COMPARE_WITH_TIMEOUT(timers.validCount(), deadlines.at(i), 5000);
         }

@@ -155,9 +155,8 @@ void FakeService::stream(const ScriptedReply& scripted, httplib::Response& respo
     }
     const long long total = static_cast<long long>(scripted.body.size()) + scripted.padding;
     // Writes the next piece of the body and its padding from `offset`; false once the client went.
-    const auto writePiece = [body = scripted.body, total, progress,
-                             trickle = std::chrono::milliseconds(scripted.trickleMilliseconds)](
-                                size_t offset, httplib::DataSink& sink) {
+    const std::chrono::milliseconds trickle(scripted.trickleMilliseconds);
+    const auto writePiece = [body = scripted.body, total, progress, trickle](size_t offset, httplib::DataSink& sink) {
         const long long pieceSize = trickle.count() > 0 ? 1 : 64 * 1024;
         std::this_thread::sleep_for(trickle);
         const long long start = static_cast<long long>(offset);

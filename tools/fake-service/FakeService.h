@@ -64,7 +64,9 @@ private:
         // The category list the body holds, for a reply to the list's path that the client would accept.
         std::shared_ptr<const CategoryList> list;
 
-        bool streamed() const { return padding > 0 || chunked || declaredLength.has_value() || trickleMilliseconds > 0; }
+        bool streamed() const {
+            return padding > 0 || chunked || declaredLength.has_value() || trickleMilliseconds > 0;
+        }
     };
 
     // A streamed reply's progress, written by the thread that sends it and read by the control interface.
