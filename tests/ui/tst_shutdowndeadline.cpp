@@ -18,12 +18,36 @@ namespace {
 // What logind announces, or the user asks, in a step of a test.
 enum class Step { quit, shutdown, shutdownCalledOff, sleep, sleepCalledOff };
 
+// The delegate and the shutdown monitor, connected as the application connects them, against a fake logind whose
+// inhibitor delay is 2 s. The final upload waits at its gate and then sends its 3 sessions; cancelled, it ends at
+// once with nothing sent.
+struct QuitUnderLogind {
+    QuitUnderLogind(const Configuration& configuration, TimerProviderProtocol& timers)
+        : delegate(configuration, timers, [this] { ++replies; }) {
+        logind.logind.inhibitDelayMaxUSec = 2'000'000;
+        tracking->gate = &finalUpload;
+        tracking->flushOutcome = {.kind = UploadOutcome::Kind::sent, .sessionCount = 3};
+        tracking->onCancelRequests = [this] {
+            tracking->flushOutcome = {.kind = UploadOutcome::Kind::cancelled, .sessionCount = 3};
+            finalUpload.open();
+        };
+        delegate.setUserActivityController(tracking);
+        connectDesktopDeadlines(monitor, delegate);
+    }
+
+    FakeLogindService logind;
+    LogindShutdownMonitor monitor{QDBusConnection::sessionBus()};
+    int replies = 0;
+    Gate finalUpload;
+    std::shared_ptr<FakeUserActivityController> tracking = std::make_shared<FakeUserActivityController>();
+    AppDelegate delegate;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
 
-// The quit under logind's deadline: the delegate and the shutdown monitor, connected as the application connects
-// them, against a fake logind on the test's private session bus whose inhibitor delay is 2 s.
+// The quit under logind's deadline, against a fake logind on the test's private session bus.
 class ShutdownDeadlineTest : public QObject {
     Q_OBJECT
 
@@ -55,32 +79,18 @@ private slots:
         QFETCH(QList<Step>, steps);
         QFETCH(QList<std::size_t>, deadlines);
         QFETCH(bool, delivered);
-        FakeLogindService logind;
-        logind.logind.inhibitDelayMaxUSec = 2'000'000;
-        LogindShutdownMonitor monitor(QDBusConnection::sessionBus());
-        QTRY_COMPARE_WITH_TIMEOUT(monitor.inhibitDelaySeconds(), 2.0, 5000);
         ManualTimerProvider timers;
-        int replies = 0;
-        AppDelegate delegate(*configuration, timers, [&replies] { ++replies; });
-        Gate finalUpload;
-        const auto tracking = std::make_shared<FakeUserActivityController>();
-        tracking->gate = &finalUpload;
-        tracking->flushOutcome = {.kind = UploadOutcome::Kind::sent, .sessionCount = 3};
-        tracking->onCancelRequests = [&tracking = *tracking, &finalUpload] {
-            tracking.flushOutcome = {.kind = UploadOutcome::Kind::cancelled, .sessionCount = 3};
-            finalUpload.open();
-        };
-        delegate.setUserActivityController(tracking);
-        connectDesktopDeadlines(monitor, delegate);
+        QuitUnderLogind quit(*configuration, timers);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.monitor.inhibitDelaySeconds(), 2.0, 5000);
 
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const Step step = steps.at(i);
             if (step == Step::quit) {
-                delegate.applicationShouldTerminate();
+                quit.delegate.applicationShouldTerminate();
             } else {
                 const bool isShutdown = step == Step::shutdown || step == Step::shutdownCalledOff;
                 const bool starting = step == Step::shutdown || step == Step::sleep;
-                logind.peer.emitSignal(
+                quit.logind.peer.emitSignal(
                     logindPath, managerInterface,
                     isShutdown ? QStringLiteral("PrepareForShutdown") : QStringLiteral("PrepareForSleep"), {starting});
             }
@@ -92,40 +102,27 @@ private slots:
                                          "not sent.");
         // Long after any deadline, the reply comes.
         timers.fireAll();
-        finalUpload.open();
-        QCOMPARE(replies, 1);
-        QCOMPARE(tracking->flushCalls, 1);
-        QCOMPARE(tracking->cancelRequestsCalls, delivered ? 0 : 1);
+        quit.finalUpload.open();
+        QCOMPARE(quit.replies, 1);
+        QCOMPARE(quit.tracking->flushCalls, 1);
+        QCOMPARE(quit.tracking->cancelRequestsCalls, delivered ? 0 : 1);
     }
 
     // A final upload whose reply would take a minute is given up in time: the program ends inside logind's 2 s, and
     // says the upload was cut short at the deadline.
     void shutdownQuitEndsInsideLogindsDelay() {
-        FakeLogindService logind;
-        logind.logind.inhibitDelayMaxUSec = 2'000'000;
-        LogindShutdownMonitor monitor(QDBusConnection::sessionBus());
-        QTRY_COMPARE_WITH_TIMEOUT(monitor.inhibitDelaySeconds(), 2.0, 5000);
-
         QtTimerProvider timers;
-        int replies = 0;
-        AppDelegate delegate(*configuration, timers, [&replies] { ++replies; });
-        Gate finalUpload;
-        const auto tracking = std::make_shared<FakeUserActivityController>();
-        tracking->gate = &finalUpload;
-        tracking->flushOutcome = {.kind = UploadOutcome::Kind::cancelled, .sessionCount = 3};
-        // Cancelled requests end at once.
-        tracking->onCancelRequests = [&finalUpload] { finalUpload.open(); };
-        delegate.setUserActivityController(tracking);
-        connectDesktopDeadlines(monitor, delegate);
+        QuitUnderLogind quit(*configuration, timers);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.monitor.inhibitDelaySeconds(), 2.0, 5000);
 
         QTest::ignoreMessage(QtInfoMsg,
                              "Final upload cut short after 1.5 s by the desktop's deadline: 3 sessions not sent.");
-        logind.peer.emitSignal(logindPath, managerInterface, QStringLiteral("PrepareForShutdown"), {true});
-        QTRY_COMPARE_WITH_TIMEOUT(replies, 1, 30000);
-        QCOMPARE(tracking->flushCalls, 1);
-        QCOMPARE(tracking->cancelRequestsCalls, 1);
+        quit.logind.peer.emitSignal(logindPath, managerInterface, QStringLiteral("PrepareForShutdown"), {true});
+        QTRY_COMPARE_WITH_TIMEOUT(quit.replies, 1, 30000);
+        QCOMPARE(quit.tracking->flushCalls, 1);
+        QCOMPARE(quit.tracking->cancelRequestsCalls, 1);
         // logind still waits for the program: its inhibitor goes with the program's end.
-        QVERIFY(logind.logind.isHeld(0));
+        QVERIFY(quit.logind.logind.isHeld(0));
     }
 };
 
