@@ -34,15 +34,21 @@ void LogindShutdownMonitor::quitStarted() {
 }
 
 void LogindShutdownMonitor::prepareForShutdown(bool starting) {
-    // A shutdown called off after it began finds the quit already under way: nothing to undo.
+    // A shutdown called off finds the quit it started under way, and lets it finish: the user's data is still sent.
     if (starting)
         emit shutdownStarting(inhibitDelaySeconds_);
+    else
+        emit shutdownCancelled();
 }
 
 void LogindShutdownMonitor::prepareForSleep(bool starting) {
     // Outside the quit a sleep is the sleep monitor's alone.
-    if (starting && isQuitting_)
+    if (!isQuitting_)
+        return;
+    if (starting)
         emit sleepStartingDuringQuit(inhibitDelaySeconds_);
+    else
+        emit sleepCancelledDuringQuit();
 }
 
 void LogindShutdownMonitor::inhibitDelayRead(const QDBusMessage& reply) {

@@ -11,7 +11,8 @@ namespace tarnwell {
 // at most its inhibitor delay (`InhibitDelayMaxUSec`, read at the start), since the monitor holds a shutdown delay
 // inhibitor from its creation until it is destroyed, with the program at its end. Once the quit has begun it holds a
 // sleep delay inhibitor too, so that a sleep announced during the quit also waits for the end, within the same delay.
-// Main thread; one per process.
+// logind calls a shutdown or a sleep off with the same announcement and `false`: its deadline goes, while the quit
+// it started goes on. Main thread; one per process.
 class LogindShutdownMonitor final : public QObject {
     Q_OBJECT
 
@@ -32,8 +33,12 @@ public slots:
 signals:
     // logind began a shutdown, which goes on in `secondsLeft` at the latest; the inhibitor stays held.
     void shutdownStarting(double secondsLeft);
+    // logind called the shutdown off: the quit may take the time its requests take.
+    void shutdownCancelled();
     // logind began a sleep while the program quits; it goes on in `secondsLeft` at the latest.
     void sleepStartingDuringQuit(double secondsLeft);
+    // logind called off the sleep, or the machine woke from it, while the program quits.
+    void sleepCancelledDuringQuit();
 
 private slots:
     void prepareForShutdown(bool starting);

@@ -15,6 +15,12 @@ bool hasStatus(const URLSessionResult& reply, int status) {
     return reply.response && reply.response->statusCode == status;
 }
 
+// A request that got no reply; one cut at its time limit says so.
+APIFailureReason unanswered(const URLSessionResult& reply) {
+    return {.reasonCase = APIFailureReason::networkUnavailable,
+            .isTimedOut = reply.error && reply.error->code == QNetworkReply::TimeoutError};
+}
+
 } // namespace
 
 SessionBatchAPIDispatcher::SessionBatchAPIDispatcher(std::shared_ptr<AuthController> authController,
@@ -84,7 +90,7 @@ QCoro::Task<APIUploadResult> SessionBatchAPIDispatcher::send(RequestBuilder make
     QCoro::Task<URLSessionResult> attempt = sendRequest(std::move(*request));
     URLSessionResult reply = co_await std::move(attempt);
     if (!alive || reply.error)
-        co_return APIFailureReason{APIFailureReason::networkUnavailable};
+        co_return unanswered(reply);
 
     if (hasStatus(reply, 401)) {
         // Whatever the refresh achieved shows in the token the rebuilt request carries.
@@ -102,7 +108,7 @@ QCoro::Task<APIUploadResult> SessionBatchAPIDispatcher::send(RequestBuilder make
         QCoro::Task<URLSessionResult> retry = sendRequest(std::move(*request));
         reply = co_await std::move(retry);
         if (!alive || reply.error)
-            co_return APIFailureReason{APIFailureReason::networkUnavailable};
+            co_return unanswered(reply);
         if (hasStatus(reply, 401))
             co_return APIFailureReason{APIFailureReason::notAuthenticated};
     }

@@ -3,11 +3,14 @@
 #include "sync/network/CrossHostRedirectGuard.h"
 
 #include <QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace tarnwell {
@@ -125,6 +128,29 @@ URLSessionResult resultOf(QNetworkReply& reply, LimitedBody& body) {
     return result;
 }
 
+// Aborts `reply` once `deadline` has passed, unless it ended before; the flag says whether it did.
+std::shared_ptr<bool> abortAt(QNetworkReply& reply, const QDeadlineTimer& deadline) {
+    auto hasTimedOut = std::make_shared<bool>(false);
+    QNetworkReply* const running = &reply;
+    // The reply is the timer's context: nothing fires once it is gone.
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()), running,
+                       [running, hasTimedOut] {
+                           if (!running->isRunning())
+                               return;
+                           // Set before the abort, which finishes the reply at once: whoever waits for it sees why.
+                           *hasTimedOut = true;
+                           running->abort();
+                       });
+    return hasTimedOut;
+}
+
+URLSessionResult timedOut() {
+    return {.data = {},
+            .response = {},
+            .error = TransportError{QNetworkReply::TimeoutError,
+                                    QStringLiteral("The reply did not arrive within the request's time limit")}};
+}
+
 // Where a redirect reply sends its request next; none for any other reply, and for a redirect that names no target.
 std::optional<QUrl> redirectTarget(const URLSessionResult& result) {
     static constexpr int redirectStatuses[] = {301, 302, 303, 307, 308};
@@ -211,6 +237,7 @@ QCoro::Task<URLSessionResult> QtURLSession::data(URLRequest request, std::shared
 }
 
 void QtURLSession::cancelAllTasks() {
+    ++cancellations_;
     // Every reply is a child of the manager until it is deleted. An abort finishes its reply at once, and the request
     // waiting for it runs on from inside abort(): it may delete other replies later, never during this loop.
     QList<QPointer<QNetworkReply>> replies;
@@ -223,13 +250,21 @@ void QtURLSession::cancelAllTasks() {
 
 QCoro::Task<URLSessionResult> QtURLSession::send(URLRequest request, std::optional<QByteArray> body,
                                                  std::shared_ptr<CrossHostRedirectGuard> delegate) {
+    // However steadily a reply trickles in, the request, its redirects included, ends by then.
+    const QDeadlineTimer deadline(std::chrono::seconds(configuration_.resourceTimeoutSeconds));
     URLRequest hop = request;
     URLSessionResult result;
     for (int redirects = 0;; ++redirects) {
         const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sendHop(hop, body));
         const std::shared_ptr<LimitedBody> replyBody = LimitedBody::read(*reply, hop.maximumReplyBytes);
+        const std::shared_ptr<bool> hasTimedOut = abortAt(*reply, deadline);
+        const quint64 cancellationsBefore = cancellations_;
         co_await reply.get();
-        result = resultOf(*reply, *replyBody);
+        // Qt ends a reply silent for longer than its transfer timeout as cancelled, as if it had been aborted; no
+        // abort of ours (a body past its limit, cancelAllTasks()) came first.
+        const bool fellSilent = reply->error() == QNetworkReply::OperationCanceledError && !replyBody->tooLarge() &&
+                                cancellations_ == cancellationsBefore;
+        result = *hasTimedOut || fellSilent ? timedOut() : resultOf(*reply, *replyBody);
         const std::optional<QUrl> target = redirectTarget(result);
         if (!target)
             break;

@@ -11,8 +11,10 @@ namespace tarnwell {
 // The network session over one QNetworkAccessManager, made and used on the main thread. Qt follows no redirect by
 // itself: its own policies would carry the "Authorization" header to another host, and Qt 6.4 following even an
 // allowed redirect on a kept-alive connection now and then sends the original request again instead. So each
-// redirect reply goes to the request's guard, and a hop it allows is sent here as a request of its own. The session
-// must outlive the tasks it makes.
+// redirect reply goes to the request's guard, and a hop it allows is sent here as a request of its own. A request
+// ends with QNetworkReply::TimeoutError when its reply falls silent for longer than its own limit, and at the
+// configuration's limit for the whole request however steadily its reply trickles in. The session must outlive the
+// tasks it makes.
 class QtURLSession final : public URLSessionProtocol {
 public:
     // The redirects one request follows at most; the next one ends it with QNetworkReply::TooManyRedirectsError, so
@@ -49,6 +51,8 @@ private:
 
     URLSessionConfiguration configuration_;
     QNetworkAccessManager manager_;
+    // How often cancelAllTasks() ran: a reply it aborted ended as cancelled, not as fallen silent.
+    quint64 cancellations_ = 0;
 };
 
 } // namespace tarnwell

@@ -49,20 +49,23 @@ private slots:
     }
 
     // The shutdown asks the program to quit and still waits for it: the inhibitor goes only with the monitor, which
-    // the program drops at its very end.
+    // the program drops at its very end. Called off, the shutdown takes its deadline away, and the inhibitor stays
+    // for the next one.
     void shutdownRequestsTheQuitAndHoldsTheInhibitorUntilTheEnd() {
         QSignalSpy shutdowns(monitor.get(), &LogindShutdownMonitor::shutdownStarting);
+        QSignalSpy calledOff(monitor.get(), &LogindShutdownMonitor::shutdownCancelled);
         announceShutdown(logind->peer, true);
         QTRY_COMPARE_WITH_TIMEOUT(shutdowns.count(), 1, 2000);
         // The quit must be over within logind's delay.
         QCOMPARE(shutdowns.first().first().toDouble(), 2.0);
         QVERIFY(logind->logind.isHeld(0));
+        QCOMPARE(calledOff.count(), 0);
 
         announceShutdown(logind->peer, false);
-        roundTrip(QDBusConnection::sessionBus());
-        QCoreApplication::processEvents();
+        QTRY_COMPARE_WITH_TIMEOUT(calledOff.count(), 1, 2000);
         QCOMPARE(shutdowns.count(), 1);
         QCOMPARE(logind->logind.inhibitRequests.size(), 1);
+        QVERIFY(logind->logind.isHeld(0));
 
         monitor.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!logind->logind.isHeld(0), 2000);
@@ -72,11 +75,13 @@ private slots:
     // end, at most logind's delay, and the quit must be over by then.
     void sleepDuringTheQuitWaitsForItsEnd() {
         QSignalSpy sleeps(monitor.get(), &LogindShutdownMonitor::sleepStartingDuringQuit);
+        QSignalSpy calledOff(monitor.get(), &LogindShutdownMonitor::sleepCancelledDuringQuit);
         announceSleep(logind->peer, true);
         announceSleep(logind->peer, false);
         roundTrip(QDBusConnection::sessionBus());
         QCoreApplication::processEvents();
         QCOMPARE(sleeps.count(), 0);
+        QCOMPARE(calledOff.count(), 0);
         QCOMPARE(logind->logind.inhibitRequests.size(), 1);
 
         monitor->quitStarted();
@@ -87,6 +92,10 @@ private slots:
         announceSleep(logind->peer, true);
         QTRY_COMPARE_WITH_TIMEOUT(sleeps.count(), 1, 2000);
         QCOMPARE(sleeps.first().first().toDouble(), 2.0);
+        QVERIFY(logind->logind.isHeld(1));
+        // The sleep called off (or over) during the quit takes its deadline away; the inhibitor stays.
+        announceSleep(logind->peer, false);
+        QTRY_COMPARE_WITH_TIMEOUT(calledOff.count(), 1, 2000);
         QVERIFY(logind->logind.isHeld(1));
 
         monitor.reset();

@@ -44,7 +44,7 @@ public:
     // when given. A streamed reply, whose progress
     // streams() shows, has any of: "padding" (that many spaces after the body, never held whole by the service),
     // "chunked" (true: no Content-Length), "declared_length" (the Content-Length sent instead of the true one; the
-    // connection closes after the true bytes).
+    // connection closes after the true bytes), "trickle_ms" (the body sent a byte at a time, each after that pause).
     void scriptReply(const nlohmann::json& reply);
     // The scripted replies not yet given are given no more.
     void withdrawScriptedReplies();

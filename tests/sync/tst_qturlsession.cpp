@@ -3,6 +3,7 @@
 #include "tests/support/FakeServiceProcess.h"
 #include "tests/support/RecordingErrorLogger.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTest>
@@ -49,6 +50,8 @@ private slots:
     void uploadTaskWaitsForResume();
     void connectionRefusedIsATransportError();
     void cancelAllTasksEndsEveryRequestAtOnce();
+    void slowReplyEndsAsTimedOut_data();
+    void slowReplyEndsAsTimedOut();
     void replyHeadersAreReadWithoutRegardToCase();
     void anonymousSessionSendsFixedHeadersAndNoCookies();
     void observerIsToldOfEveryFinishedRequest();
@@ -279,6 +282,53 @@ void TestQtURLSession::cancelAllTasksEndsEveryRequestAtOnce() {
 }
 
 QTEST_GUILESS_MAIN(TestQtURLSession)
+// A reply that comes too slowly ends its request as timed out, never as a lost connection: one that keeps a byte
+// coming now and then at the session's time limit for the whole request, one that falls silent at the request's own
+// limit for silence. The service sees the client go.
+void TestQtURLSession::slowReplyEndsAsTimedOut_data() {
+    QTest::addColumn<int>("trickleMilliseconds");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("delayMilliseconds");
+    QTest::addColumn<int>("silenceSeconds");
+    QTest::addColumn<int>("wholeRequestSeconds");
+
+    // 2,000 bytes at 20 a second: 100 s without ever a silence of more than a twentieth of one.
+    QTest::newRow("trickling") << 50 << false << 0 << 60 << 2;
+    QTest::newRow("trickling, chunked") << 50 << true << 0 << 60 << 2;
+    QTest::newRow("silent") << 0 << false << 100'000 << 1 << 300;
+}
+
+void TestQtURLSession::slowReplyEndsAsTimedOut() {
+    QFETCH(int, trickleMilliseconds);
+    QFETCH(bool, chunked);
+    QFETCH(int, delayMilliseconds);
+    QFETCH(int, silenceSeconds);
+    QFETCH(int, wholeRequestSeconds);
+    nlohmann::json reply{{"path", "/slow"}, {"status", 200}, {"body", "{}"}, {"delay_ms", delayMilliseconds}};
+    if (trickleMilliseconds)
+        reply.update({{"padding", 2000}, {"trickle_ms", trickleMilliseconds}, {"chunked", chunked}});
+    service_->scriptReply(reply);
+    QtURLSession session(URLSessionConfiguration{.resourceTimeoutSeconds = wholeRequestSeconds});
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    const URLSessionResult result = QCoro::waitFor(session.upload(
+        URLRequest{
+            .url = service_->url(QStringLiteral("/slow")), .httpMethod = "POST", .timeoutSeconds = silenceSeconds},
+        "{}", guard_));
+
+    QVERIFY(result.error);
+    QCOMPARE(result.error->code, QNetworkReply::TimeoutError);
+    QVERIFY(!result.response);
+    QVERIFY(result.data.isEmpty());
+    // Long before the reply would have ended, however loaded the machine.
+    QVERIFY2(elapsed.elapsed() < 60'000, qPrintable(QString::number(elapsed.elapsed())));
+    if (trickleMilliseconds) {
+        QTRY_VERIFY_WITH_TIMEOUT(service_->streams().at(0)["stopped"].get<bool>(), 10000);
+        QVERIFY(!service_->streams().at(0)["complete"].get<bool>());
+    }
+}
+
 void TestQtURLSession::replyHeadersAreReadWithoutRegardToCase() {
     service_->scriptReply({{"path", "/list"}, {"status", 200}, {"headers", {{"ETag", "\"v1\""}}}});
 

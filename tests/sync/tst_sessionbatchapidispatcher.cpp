@@ -159,6 +159,15 @@ void TestSessionBatchAPIDispatcher::statusOutcomes_data() {
     QTest::newRow("refused redirect") << FakeURLSession::http(302) << std::optional(Reason{Reason::serverError});
     QTest::newRow("transport") << FakeURLSession::transportFailure()
                                << std::optional(Reason{Reason::networkUnavailable});
+    // Cut at its time limit: the line at the quit says the reply was too slow, not that there was no connection.
+    QTest::newRow("timed out") << URLSessionResult{.data = {},
+                                                   .response = {},
+                                                   .error = TransportError{QNetworkReply::TimeoutError, {}}}
+                               << std::optional(Reason{.reasonCase = Reason::networkUnavailable, .isTimedOut = true});
+    QTest::newRow("cancelled") << URLSessionResult{.data = {},
+                                                   .response = {},
+                                                   .error = TransportError{QNetworkReply::OperationCanceledError, {}}}
+                               << std::optional(Reason{Reason::networkUnavailable});
     QTest::newRow("not HTTP, decodable") << URLSessionResult{.data = "{}", .response = URLResponse{}, .error = {}}
                                          << std::optional<Reason>();
 }
@@ -170,7 +179,10 @@ void TestSessionBatchAPIDispatcher::statusOutcomes() {
         DispatcherFixture fixture;
         fixture.session->enqueue(reply);
 
-        QCOMPARE(failure(upload ? fixture.upload() : fixture.summary()), expected);
+        const std::optional<APIFailureReason> reason = failure(upload ? fixture.upload() : fixture.summary());
+        QCOMPARE(reason, expected);
+        if (expected)
+            QCOMPARE(reason->isTimedOut, expected->isTimedOut);
         // Only a 401 refreshes.
         QCOMPARE(fixture.session->sent.size(), std::size_t(1));
     }

@@ -137,7 +137,8 @@ private slots:
     }
 
     // Which termination signals and Quit commands quit, and which cut a running quit short (cancelling its requests at
-    // once).
+    // once): a terminal's second Ctrl+C does, a second click on Quit while the quit shows nothing does not, and the
+    // final upload is then delivered.
     void terminationSignals_data() {
         QTest::addColumn<QList<int>>("signalNumbers");
         QTest::addColumn<int>("cancels");
@@ -150,16 +151,24 @@ private slots:
         // The session's scope sends SIGHUP right after SIGTERM: the final upload goes on.
         QTest::newRow("SIGTERM, then SIGHUP") << QList<int>{SIGTERM, SIGHUP} << 0;
         QTest::newRow("SIGHUP, then SIGTERM") << QList<int>{SIGHUP, SIGTERM} << 0;
-        // The Quit command (0 here) asks as SIGTERM does.
-        QTest::newRow("Quit twice") << QList<int>{0, 0} << 1;
-        QTest::newRow("Quit, then SIGINT") << QList<int>{0, SIGINT} << 1;
-        QTest::newRow("SIGTERM, then Quit") << QList<int>{SIGTERM, 0} << 1;
+        // The Quit command (0 here) from the tray menu or the window.
+        QTest::newRow("Quit twice") << QList<int>{0, 0} << 0;
+        QTest::newRow("Quit three times") << QList<int>{0, 0, 0} << 0;
+        QTest::newRow("SIGTERM, then Quit") << QList<int>{SIGTERM, 0} << 0;
         QTest::newRow("SIGHUP, then Quit") << QList<int>{SIGHUP, 0} << 0;
+        // Ctrl+C in the terminal after the Quit command: the user at the terminal does not want to wait.
+        QTest::newRow("Quit, then SIGINT") << QList<int>{0, SIGINT} << 1;
+        QTest::newRow("Quit twice, then SIGINT") << QList<int>{0, 0, SIGINT} << 1;
     }
     void terminationSignals() {
         QFETCH(QList<int>, signalNumbers);
         QFETCH(int, cancels);
         FlushingDelegate quitting(*configuration);
+        FakeUserActivityController& tracking = *quitting.tracking;
+        tracking.flushOutcome = {.kind = UploadOutcome::Kind::sent, .sessionCount = 2};
+        tracking.onCancelRequests = [&tracking] {
+            tracking.flushOutcome = {.kind = UploadOutcome::Kind::cancelled, .sessionCount = 2};
+        };
 
         for (const int signalNumber : signalNumbers)
             if (signalNumber == 0)
@@ -167,14 +176,12 @@ private slots:
             else
                 quitting.delegate.terminationSignalled(signalNumber);
         QVERIFY(quitting.delegate.isTerminating());
-        QCOMPARE(quitting.tracking->flushCalls, 1);
-        QCOMPARE(quitting.tracking->cancelRequestsCalls, cancels);
+        QCOMPARE(tracking.flushCalls, 1);
+        QCOMPARE(tracking.cancelRequestsCalls, cancels);
+        QCOMPARE(quitting.replies, 0);
 
-        quitting.tracking->flushOutcome = {.kind = UploadOutcome::Kind::failed,
-                                           .sessionCount = 2,
-                                           .reason = APIFailureReason{APIFailureReason::networkUnavailable}};
         QTest::ignoreMessage(QtInfoMsg, cancels ? "Final upload stopped by a second quit request: 2 sessions not sent."
-                                                : "Final upload failed (no connection): 2 sessions not sent.");
+                                                : "Final upload: 2 sessions sent.");
         quitting.flushing.open();
         QCOMPARE(quitting.replies, 1);
     }
@@ -199,6 +206,17 @@ private slots:
                              .sessionCount = 2,
                              .reason = APIFailureReason::withMessage(QStringLiteral("\x1b]0;token=secret\a"))}
             << QStringLiteral("Final upload failed (the service refused it): 2 sessions not sent.");
+        QTest::newRow("no connection") << UploadOutcome{.kind = UploadOutcome::Kind::failed,
+                                                        .sessionCount = 3,
+                                                        .reason =
+                                                            APIFailureReason{APIFailureReason::networkUnavailable}}
+                                       << QStringLiteral("Final upload failed (no connection): 3 sessions not sent.");
+        QTest::newRow("reply too slow")
+            << UploadOutcome{.kind = UploadOutcome::Kind::failed,
+                             .sessionCount = 3,
+                             .reason = APIFailureReason{.reasonCase = APIFailureReason::networkUnavailable,
+                                                        .isTimedOut = true}}
+            << QStringLiteral("Final upload failed (the reply was too slow): 3 sessions not sent.");
         QTest::newRow("not encodable") << UploadOutcome{.kind = UploadOutcome::Kind::encodingFailed, .sessionCount = 4}
                                        << QStringLiteral(
                                               "Final upload failed (the sessions could not be encoded): 4 sessions "
@@ -249,7 +267,7 @@ private slots:
 
         quitting.delegate.applicationShouldTerminate();
         if (cutShort)
-            quitting.delegate.applicationShouldTerminate();
+            quitting.delegate.terminationSignalled(SIGINT);
         quitting.tracking->droppedAtStop += 4;
         signingOut.reset();
         QTRY_COMPARE(quitting.tracking->flushCalls, 1);

@@ -319,7 +319,8 @@ private slots:
         QCOMPARE(scene->trayIcon()->toolTip(), QStringLiteral("Tarnwell"));
     }
 
-    // The context menu is the application menu: the update command, and "Quit" through the delegate's quit path.
+    // The context menu is the application menu: the update command, and "Quit" through the delegate's quit path. The
+    // quit waits for a slow final upload, and "Quit" again meanwhile does not throw the upload away.
     void menuChecksForUpdatesAndQuits() {
         doubles_.account->setSignedIn(true);
         const auto scene = doubles_.makeScene();
@@ -335,8 +336,24 @@ private slots:
                                                  QStringLiteral("Check for Updates\u2026"), QStringLiteral("Quit")}));
         QVERIFY(menuAction(*scene, "Check for Updates\u2026")->isEnabled());
 
+        Gate finalUpload;
+        doubles_.tracking.gate = &finalUpload;
+        doubles_.tracking.flushOutcome = {.kind = UploadOutcome::Kind::sent, .sessionCount = 3};
+        // Not owned: the doubles outlive the delegate.
+        doubles_.delegate->setUserActivityController(std::shared_ptr<UserActivityControllerProtocol>(
+            &doubles_.tracking, [](UserActivityControllerProtocol*) {}));
         menuAction(*scene, "Quit")->trigger();
-        QTRY_COMPARE(doubles_.replies, 1);
+        QTRY_COMPARE(doubles_.tracking.flushCalls, 1);
+        menuAction(*scene, "Quit")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(doubles_.tracking.cancelRequestsCalls, 0);
+        QCOMPARE(doubles_.replies, 0);
+
+        QTest::ignoreMessage(QtInfoMsg, "Final upload: 3 sessions sent.");
+        finalUpload.open();
+        doubles_.tracking.gate = nullptr;
+        QCOMPARE(doubles_.replies, 1);
+        QCOMPARE(doubles_.tracking.flushCalls, 1);
     }
 
     // Where the tray turns a click into the menu (GNOME's AppIndicator), the menu's first item opens the window under

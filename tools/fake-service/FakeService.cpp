@@ -159,8 +159,10 @@ void FakeService::stream(const ScriptedReply& scripted, httplib::Response& respo
     }
     const long long total = static_cast<long long>(scripted.body.size()) + scripted.padding;
     // Writes the next piece of the body and its padding from `offset`; false once the client went.
-    const auto writePiece = [body = scripted.body, total, progress](size_t offset, httplib::DataSink& sink) {
-        constexpr long long pieceSize = 64 * 1024;
+    const std::chrono::milliseconds trickle(scripted.trickleMilliseconds);
+    const auto writePiece = [body = scripted.body, total, progress, trickle](size_t offset, httplib::DataSink& sink) {
+        const long long pieceSize = trickle.count() > 0 ? 1 : 64 * 1024;
+        std::this_thread::sleep_for(trickle);
         const long long start = static_cast<long long>(offset);
         const long long end = std::min(total, start + pieceSize);
         std::string piece;
@@ -344,6 +346,7 @@ void FakeService::script(const httplib::Request& request, httplib::Response& res
         .chunked = body.value("chunked", false),
         .declaredLength =
             body.contains("declared_length") ? std::optional(body["declared_length"].get<long long>()) : std::nullopt,
+        .trickleMilliseconds = body.value("trickle_ms", 0),
         .times = body.value("times", 1LL),
         .list = nullptr,
     };

@@ -56,12 +56,17 @@ private:
         bool chunked = false;
         // The Content-Length declared instead of the true one; once the true bytes are sent the connection closes.
         std::optional<long long> declaredLength;
+        // Sent one byte at a time with this pause before each: a reply that never falls silent for long and still
+        // takes as long as its length times the pause.
+        int trickleMilliseconds = 0;
         // How many requests get this reply: an outage is one reply given many times.
         long long times = 1;
         // The category list the body holds, for a reply to the list's path that the client would accept.
         std::shared_ptr<const CategoryList> list;
 
-        bool streamed() const { return padding > 0 || chunked || declaredLength.has_value(); }
+        bool streamed() const {
+            return padding > 0 || chunked || declaredLength.has_value() || trickleMilliseconds > 0;
+        }
     };
 
     // A streamed reply's progress, written by the thread that sends it and read by the control interface.

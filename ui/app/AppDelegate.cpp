@@ -48,7 +48,7 @@ QString failureText(const std::optional<APIFailureReason>& reason) {
     case APIFailureReason::networkUnavailable:
         break;
     }
-    return QStringLiteral("no connection");
+    return reason && reason->isTimedOut ? QStringLiteral("the reply was too slow") : QStringLiteral("no connection");
 }
 
 } // namespace
@@ -77,25 +77,35 @@ CheckForUpdatesViewModel& AppDelegate::checkForUpdatesViewModel() {
 }
 
 void AppDelegate::applicationShouldTerminate() {
-    if (hasBeenAsked_)
-        cutShort(CutShort::secondRequest);
     hasBeenAsked_ = true;
     beginTermination();
 }
 
 void AppDelegate::terminationSignalled(int signalNumber) {
-    if (signalNumber == SIGHUP)
+    if (signalNumber == SIGHUP) {
         beginTermination();
-    else
-        applicationShouldTerminate();
+        return;
+    }
+    if (hasBeenAsked_)
+        cutShort(CutShort::secondRequest);
+    applicationShouldTerminate();
 }
 
-void AppDelegate::terminateWithin(double secondsLeft) {
+void AppDelegate::terminateWithin(double secondsLeft, DesktopAction action) {
     beginTermination();
-    if (hasReplied_ || deadline_)
+    Deadline& deadline = deadlines_.at(std::size_t(action));
+    if (hasReplied_ || cutShort_ != CutShort::no || (deadline.timer && deadline.timer->isValid()))
         return;
-    boundSeconds_ = boundBefore(secondsLeft);
-    deadline_ = timerProvider_.scheduledTimer(boundSeconds_, false, [this] { cutShort(CutShort::atDeadline); });
+    deadline.boundSeconds = boundBefore(secondsLeft);
+    deadline.timer = timerProvider_.scheduledTimer(deadline.boundSeconds, false, [this, bound = deadline.boundSeconds] {
+        boundSeconds_ = bound;
+        cutShort(CutShort::atDeadline);
+    });
+}
+
+void AppDelegate::desktopActionCancelled(DesktopAction action) {
+    // Never inside the timer's own call: the announcement comes from the bus.
+    deadlines_.at(std::size_t(action)).timer.reset();
 }
 
 double AppDelegate::boundBefore(double secondsLeft) {
@@ -122,16 +132,20 @@ void AppDelegate::cutShort(CutShort reason) {
     if (cutShort_ != CutShort::no || hasReplied_ || !userActivityController_)
         return;
     cutShort_ = reason;
-    // Stopped, not destroyed: this may run inside the timer's own call, and the cancelled work may reply from here.
-    if (deadline_)
-        deadline_->invalidate();
+    // Stopped, not destroyed: this may run inside a timer's own call, and the cancelled work may reply from here.
+    invalidateDeadlines();
     userActivityController_->cancelRequests();
+}
+
+void AppDelegate::invalidateDeadlines() {
+    for (const Deadline& deadline : deadlines_)
+        if (deadline.timer)
+            deadline.timer->invalidate();
 }
 
 void AppDelegate::reply(const UploadOutcome& outcome, int droppedByWorkUnderWay) {
     hasReplied_ = true;
-    if (deadline_)
-        deadline_->invalidate();
+    invalidateDeadlines();
     const bool isUnsent =
         outcome.kind == UploadOutcome::Kind::failed || outcome.kind == UploadOutcome::Kind::cancelled ||
         outcome.kind == UploadOutcome::Kind::skippedInFlight || outcome.kind == UploadOutcome::Kind::encodingFailed;

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -24,13 +25,18 @@ class UserActivityControllerProtocol;
 // The quit first lets an upload in flight and a sign-out under way finish, then makes the final upload of what is
 // left; each request ends within its own time limit, so the quit does too. Where the desktop sets a deadline of its
 // own (logind waits for the program before a shutdown or a sleep, at most its inhibitor delay), the quit gives up
-// shortly before it; it also gives up at a second request from the user (the Quit command again, a second SIGTERM or
-// SIGINT). Giving up cancels every request: the work still running ends at once with its failure, and the program
-// ends. One line on standard error says what the final upload did, counting the sessions left unsent.
+// shortly before it, unless the desktop calls that off; it also gives up at a second termination signal from a
+// terminal (SIGTERM or SIGINT after an earlier request). Giving up cancels every request: the work still running ends
+// at once with its failure, and the program ends. One line on standard error says what the final upload did,
+// counting the sessions left unsent.
 class AppDelegate final : public QObject {
     Q_OBJECT
 
 public:
+    // What the desktop is about to do when it gives the quit a deadline. Each one's deadline is kept, and called off,
+    // on its own: a cancelled sleep leaves a shutdown's deadline in force.
+    enum class DesktopAction { shutdown, sleep };
+
     // `replyToTerminate` ends the program once the flush is over: the event loop's exit with 0 in the application.
     // `configuration` and `timerProvider` (which times a deadline) must outlive the delegate.
     AppDelegate(const Configuration& configuration, TimerProviderProtocol& timerProvider,
@@ -45,17 +51,22 @@ public:
     // Made at the first call over that updater, and kept.
     CheckForUpdatesViewModel& checkForUpdatesViewModel();
 
-    // The Quit command: lets the work under way finish, makes the final upload, then replies. The end is never
-    // cancelled, only delayed. Asked again while the quit runs, it gives up waiting and ends the program at once.
+    // The Quit command (the tray menu's, the window's): lets the work under way finish, makes the final upload, then
+    // replies. The end is never cancelled, only delayed. Asked again while the quit runs, it changes nothing: the
+    // quit shows nothing meanwhile, and a user who clicks Quit again only wants it to happen.
     void applicationShouldTerminate();
-    // A termination signal: SIGTERM and SIGINT ask as the Quit command does, so the second request during the quit
-    // ends it at once, as a user pressing Ctrl+C twice expects. SIGHUP (the terminal closed, the session's scope
-    // stopped) asks to quit but never cuts the quit short: the session's scope sends it right after its SIGTERM.
+    // A termination signal: SIGTERM and SIGINT ask as the Quit command does, and one after an earlier request (the
+    // Quit command or either signal) ends the quit at once, as a user pressing Ctrl+C twice expects. SIGHUP (the
+    // terminal closed, the session's scope stopped) asks to quit but never cuts the quit short: the session's scope
+    // sends it right after its SIGTERM.
     void terminationSignalled(int signalNumber);
-    // The desktop acts in `secondsLeft` (logind's delay before a shutdown, or before a sleep that comes during the
-    // quit): starts the quit when it has not begun, and gives it up in time for the program to end before then. The
-    // first deadline holds.
-    void terminateWithin(double secondsLeft);
+    // The desktop does `action` in `secondsLeft` (logind's delay before a shutdown, or before a sleep that comes
+    // during the quit): starts the quit when it has not begun, and gives it up in time for the program to end before
+    // then. The first deadline of each action holds until the desktop calls the action off.
+    void terminateWithin(double secondsLeft, DesktopAction action = DesktopAction::shutdown);
+    // The desktop called `action` off (logind's `PrepareForShutdown(false)`, or `PrepareForSleep(false)` during the
+    // quit): its deadline no longer binds, and the quit waits for its requests as a quit without one does.
+    void desktopActionCancelled(DesktopAction action);
     bool isTerminating() const { return isTerminating_; }
 
 signals:
@@ -76,6 +87,7 @@ private:
     void beginTermination();
     // Cancels every request the quit waits for; the quit then ends within a turn or two of the main thread.
     void cutShort(CutShort reason);
+    void invalidateDeadlines();
     // `droppedByWorkUnderWay`: the sessions that the work the quit waited for threw away unsent.
     void reply(const UploadOutcome& outcome, int droppedByWorkUnderWay);
 
@@ -87,13 +99,18 @@ private:
     std::unique_ptr<CheckForUpdatesViewModel> checkForUpdatesViewModel_;
     bool isTerminating_ = false;
     bool hasReplied_ = false;
-    // The user asked to quit before (the Quit command, SIGTERM, SIGINT): the next request cuts the quit short.
+    // The user asked to quit before (the Quit command, SIGTERM, SIGINT): the next signal cuts the quit short.
     bool hasBeenAsked_ = false;
     CutShort cutShort_ = CutShort::no;
-    // How long the quit may wait under the desktop's deadline, once one is set.
+    // How long the quit waited under the desktop's deadline that cut it short.
     double boundSeconds_ = 0;
-    // Fires at that bound; kept until the delegate goes, since the quit may end inside its call.
-    std::unique_ptr<TimerProtocol> deadline_;
+    // One deadline a desktop action, fired at its bound; each timer is kept until the delegate goes or its action is
+    // called off, since the quit may end inside its call.
+    struct Deadline {
+        double boundSeconds = 0;
+        std::unique_ptr<TimerProtocol> timer;
+    };
+    std::array<Deadline, 2> deadlines_;
 };
 
 } // namespace tarnwell

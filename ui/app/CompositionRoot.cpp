@@ -14,6 +14,7 @@
 #include "tracking/configuration/Configuration.h"
 #include "tracking/configuration/UserDefaults.h"
 #include "ui/app/AppDelegate.h"
+#include "ui/app/DesktopDeadlines.h"
 #include "ui/app/MenuBarExtra.h"
 #include "ui/app/TarnwellApp.h"
 #include "ui/theme/FontRegistry.h"
@@ -48,12 +49,7 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
         QObject::connect(quitSignals_.get(), &QuitSignals::quitRequested, appDelegate_.get(),
                          &AppDelegate::terminationSignalled);
     shutdownMonitor_ = std::make_unique<LogindShutdownMonitor>(QDBusConnection::systemBus());
-    QObject::connect(appDelegate_.get(), &AppDelegate::terminationStarted, shutdownMonitor_.get(),
-                     &LogindShutdownMonitor::quitStarted);
-    QObject::connect(shutdownMonitor_.get(), &LogindShutdownMonitor::shutdownStarting, appDelegate_.get(),
-                     &AppDelegate::terminateWithin);
-    QObject::connect(shutdownMonitor_.get(), &LogindShutdownMonitor::sleepStartingDuringQuit, appDelegate_.get(),
-                     &AppDelegate::terminateWithin);
+    connectDesktopDeadlines(*shutdownMonitor_, *appDelegate_);
     activationConnection_ = QObject::connect(&instance, &SingleInstance::activationRequested, &instance, [this] {
         if (scene_)
             scene_->showWindow();
