@@ -80,21 +80,24 @@ private slots:
     void hugeReplyIsCutOff() {
         QFETCH(bool, chunked);
         // Only the status counts: a reply body of more than a few kilobytes ends the transfer, and the next event goes.
-        service_->scriptReply(
-            {{"path", "/api/7/envelope/"}, {"body", "{}"}, {"padding", 200'000'000}, {"chunked", chunked}});
+        // The body comes a byte a millisecond, so it can never arrive whole within the test: only a sender that cuts
+        // it off goes on to the next event. Sent at full speed, a main thread held up by a loaded machine lets Qt's
+        // network thread take in the whole body before the sender sees any of it, whatever the sender does.
+        service_->scriptReply({{"path", "/api/7/envelope/"},
+                               {"body", "{}"},
+                               {"padding", 200'000'000},
+                               {"chunked", chunked},
+                               {"trickle_ms", 1}});
         EnvelopeSender sender(dependencies(service_->url()));
 
         sender.enqueue(testEvent(QStringLiteral("e1")));
         sender.enqueue(testEvent(QStringLiteral("e2")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(sender.isIdle(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sender.isIdle(), 60000);
         QCOMPARE(eventIds(*service_), (QStringList{"e1", "e2"}));
-        // Once the client has gone, the server's next write fails and it stops, well before the end. What it sent
-        // beyond the cap sat in the socket buffers and what Qt read ahead, which loopback's self-tuning buffers let
-        // grow to tens of megabytes on a fast machine: the bound is half the reply, not a buffer size.
+        // Once the client has gone, the server's next write fails and it stops, long before the end.
         QTRY_VERIFY_WITH_TIMEOUT(service_->streams().at(0)["stopped"].get<bool>(), 30000);
         QVERIFY(!service_->streams().at(0)["complete"].get<bool>());
-        QVERIFY(service_->streams().at(0)["sent_bytes"].get<qint64>() < 100'000'000);
     }
 
     void destroyedWhileSending() {
