@@ -40,4 +40,15 @@ inline void expectPage(const std::shared_ptr<ScriptLibraryProtocol>& query, cons
     QCOMPARE(answer, page);
 }
 
+// A few queries in a row each answer `page` or no page (the empty text, which ends the web session in progress), and
+// never `otherPage`, the page of the window behind.
+inline void expectPageOrNone(const std::shared_ptr<ScriptLibraryProtocol>& query, const QString& page,
+                             const QString& otherPage) {
+    for (int run = 0; run < 5; ++run) {
+        const QString answer = answerOf(query);
+        QVERIFY2(answer != otherPage, "the page of the window behind");
+        QVERIFY2(answer == page || answer.isEmpty(), qPrintable(answer));
+    }
+}
+
 } // namespace tarnwell::testing
