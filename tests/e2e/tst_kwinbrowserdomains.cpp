@@ -33,8 +33,9 @@ QDBusMessage scriptingCall(const QString& method, const QVariantList& arguments 
 
 // Debian's Chromium run native on Wayland in KWin, headless, with a private accessibility bus: one browser process
 // with two windows, which it marks neither ACTIVE. KWin raises each in turn; our KWin script tells the front window's
-// process, caption and id, and the query must answer that window's page, or where the windows cannot be told apart
-// (pages of the same title) no page, never the other window's.
+// process, caption and id (a caption as KWin shows it: white space collapsed, numbered when another window has it),
+// and the query must answer that window's page, or where the windows cannot be told apart (pages of the same title)
+// no page, never the other window's.
 class KWinBrowserDomainsTest : public QObject {
     Q_OBJECT
 
@@ -54,11 +55,23 @@ private slots:
                                                      KWinWorkspace::installedScriptPath(), center_);
     }
 
+    void windowsOfOneBrowserAnswerTheirOwnPage_data() {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("firstCaption");
+
+        QTest::newRow("plain titles") << QStringLiteral("first") << QStringLiteral("first");
+        // KWin passes the title on with a plain space in place of the page's no-break space.
+        QTest::newRow("a title with a no-break space") << QStringLiteral("no\u00a0break") << QStringLiteral("no break");
+    }
+
     void windowsOfOneBrowserAnswerTheirOwnPage() {
-        const QString firstPage = pages_.url(QStringLiteral("127.0.0.1"), QStringLiteral("first"));
+        QFETCH(QString, firstName);
+        QFETCH(QString, firstCaption);
+
+        const QString firstPage = pages_.url(QStringLiteral("127.0.0.1"), firstName);
         const QString secondPage = pages_.url(QStringLiteral("localhost"), QStringLiteral("second"));
         ChromiumBrowser chrome(true, {firstPage}, nativeChrome());
-        raise(QStringLiteral("first"), chrome.pid());
+        raise(firstCaption, chrome.pid());
         const auto query = frontTabQuery(workspace_->frontmostProcess(), chromeName);
         expectPage(query, firstPage, secondPage);
         chrome.openWindow(secondPage);
@@ -66,7 +79,7 @@ private slots:
         expectPage(query, secondPage, firstPage);
         // Both windows' objects are built: from now on the first poll after a raise answers the front window's page.
         for (int round = 0; round < 2; ++round) {
-            raise(QStringLiteral("first"), chrome.pid());
+            raise(firstCaption, chrome.pid());
             QCOMPARE(answerOf(query), firstPage);
             raise(QStringLiteral("second"), chrome.pid());
             QCOMPARE(answerOf(query), secondPage);
@@ -104,22 +117,6 @@ private slots:
         }
     }
 
-    // KWin passes a title with a no-break space on with a plain space in its place: the window is still found, beside
-    // a second window of the same browser.
-    void aTitleWithANoBreakSpaceIsMatched() {
-        const QString firstPage = pages_.url(QStringLiteral("127.0.0.1"), QStringLiteral("no\u00a0break"));
-        const QString secondPage = pages_.url(QStringLiteral("localhost"), QStringLiteral("second"));
-        ChromiumBrowser chrome(true, {firstPage}, nativeChrome());
-        raise(QStringLiteral("no break"), chrome.pid());
-        const auto query = frontTabQuery(workspace_->frontmostProcess(), chromeName);
-        expectPage(query, firstPage, secondPage);
-        chrome.openWindow(secondPage);
-        raise(QStringLiteral("second"), chrome.pid());
-        expectPage(query, secondPage, firstPage);
-        raise(QStringLiteral("no break"), chrome.pid());
-        QCOMPARE(answerOf(query), firstPage);
-    }
-
 private:
     BrowserAppearance nativeChrome() const {
         return {
@@ -128,13 +125,13 @@ private:
 
     FrontmostProcess::Snapshot front() const { return workspace_->frontmostProcess()->get(); }
 
-    // Has KWin activate the browser's window whose caption starts with the page's name, and waits until our workspace
-    // reports that window in front.
-    void raise(const QString& pageName, qint64 browserPid) {
-        raiseWhere(QStringLiteral("caption.indexOf(\"%1 \") === 0").arg(pageName),
+    // Has KWin activate the browser's window whose caption starts with the page's name as KWin shows it, and waits
+    // until our workspace reports that window in front.
+    void raise(const QString& caption, qint64 browserPid) {
+        raiseWhere(QStringLiteral("caption.indexOf(\"%1 \") === 0").arg(caption),
                    [&](const FrontmostProcess::Snapshot& window) {
                        return window.applicationName == chromeName && window.pid == browserPid &&
-                              window.windowTitle.startsWith(pageName + u' ');
+                              window.windowTitle.startsWith(caption + u' ');
                    });
     }
 
