@@ -67,12 +67,10 @@ QList<AccessibleReference> AccessibleObjects::children(const AccessibleReference
     return references(call(object.service, object.path, accessibleInterface, QStringLiteral("GetChildren"), "a(so)"));
 }
 
-bool AccessibleObjects::hasState(const AccessibleReference& object, State state) const {
+AccessibleObjects::StateSet AccessibleObjects::states(const AccessibleReference& object) const {
     const QDBusMessage reply = call(object.service, object.path, accessibleInterface, QStringLiteral("GetState"), "au");
-    // Two 32-bit words of state bits.
     const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-    const auto bit = static_cast<unsigned>(state);
-    return words.size() > qsizetype(bit / 32) && ((words[bit / 32] >> (bit % 32)) & 1u) != 0;
+    return {words.value(0), words.value(1)};
 }
 
 void AccessibleObjects::touch(const AccessibleReference& object) const {

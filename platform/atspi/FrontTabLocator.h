@@ -14,19 +14,25 @@ namespace tarnwell {
 // it has focus it holds what the user is typing, not the page's address.
 // The front window's frame is told by what the desktop says of that window: the frame whose accessible name is the
 // window's title (a browser names its frame after its window), among the frames of the window's process where the
-// desktop names it. A browser on Wayland marks none of its frames ACTIVE, so that mark only settles between frames
-// that match alike, or picks the frame where the desktop gives no title. Where no single frame is left, there is no
-// window to read: a page of another window, or of another process, is never answered in its place.
-// What was found is kept for the next query: a poll on the same page then costs a few calls, and after a tab switch
-// or a navigation in the same window only the place where the window puts its page is looked at again, not the whole
-// window. One query at a time, on a worker thread.
+// desktop names it. Titles are compared as the desktops pass them on: KWin collapses white space (a no-break space
+// becomes a space) and adds " <2>", " <3>"... to a window whose caption another window has already. Where several
+// frames carry the title, the one the browser marks ACTIVE is the front window's; a browser marks none until it has
+// built the window's objects, which asking for them makes it do, and a browser on Wayland may mark none at all.
+// Without a title (X11, where the browser marks its focused frame) the ACTIVE frame stands for it. Where no single
+// frame is left, which window is in front cannot be told: a page of another window, or of another process, is never
+// answered in its place.
+// What was found is kept for the next query while the desktop's front window is the same window: a poll on the same
+// page then costs five calls, and after a tab switch or a navigation in the same window only the place where the
+// window puts its page is looked at again, not the whole window. One query at a time, on a worker thread.
 class FrontTabLocator {
 public:
     enum class Failure {
-        notOnBus,   // the browser's process runs but publishes nothing: it started with accessibility off
-        notRunning, // the browser's process is gone
-        noWindow,   // no frame can be told for the front window, or it shows no page
+        notOnBus,     // the browser's process runs but publishes nothing: it started with accessibility off
+        notRunning,   // the browser's process is gone
+        noWindow,     // the browser has no window at all on the bus
+        notToldApart, // it has windows, but none, or more than one, can stand for the front window
     };
+    // The front window's page: its URL, empty when the window shows no page with an address.
     using Result = std::variant<QString, Failure>;
 
     // What the desktop says of its front window.
@@ -35,6 +41,8 @@ public:
         qint64 pid = 0;
         // Empty when the desktop does not say.
         QString title;
+        // What the desktop calls the window, the same for as long as the window lives; empty where it does not say.
+        QString id;
     };
 
     // The URL of the page in the front window. A call that gets no answer throws AccessibleCallError (timedOut,
@@ -45,17 +53,19 @@ private:
     // A frame told for the front window.
     struct Frame {
         AccessibleReference reference;
-        // Told by its ACTIVE mark, which it must then keep to stay the front window's.
-        bool byActiveMark = false;
+        // The browser has marked it ACTIVE: from then on it stands for the front window only while it keeps the mark,
+        // which moves with the focus whatever the windows' titles.
+        bool marksFocus = false;
     };
     // A page that shows, and its parent, where the window puts the page of the tab it shows next.
     struct Page {
         AccessibleReference container;
         AccessibleReference document;
     };
-    // What the previous query found.
+    // What the previous query found, and for which window of the desktop.
     struct Found {
         qint64 pid = 0;
+        QString windowId;
         Frame frame;
         Page page;
     };
@@ -64,12 +74,12 @@ private:
     std::optional<AccessibleReference> showingDocumentIn(const AccessibleObjects& objects,
                                                          const AccessibleReference& container) const;
     bool isShowing(const AccessibleObjects& objects, const AccessibleReference& document) const;
-    bool isFrontFrame(const AccessibleObjects& objects, const Frame& frame, const FrontWindow& window) const;
+    static bool isStillFront(const AccessibleObjects& objects, Frame& frame, const FrontWindow& window);
     Result walk(const AccessibleObjects& objects, const FrontWindow& window);
-    Result pageOf(const AccessibleObjects& objects, const Frame& frame, qint64 pid);
+    Result pageOf(const AccessibleObjects& objects, const Frame& frame, const FrontWindow& window);
     QString urlOfNewPage(const AccessibleObjects& objects, const AccessibleReference& document) const;
     QList<AccessibleReference> applicationsOf(const AccessibleObjects& objects, qint64 pid) const;
-    std::optional<Frame> frontFrame(const AccessibleObjects& objects, const QList<AccessibleReference>& applications,
+    std::optional<Frame> frontFrame(const AccessibleObjects& objects, const QList<AccessibleReference>& frames,
                                     const FrontWindow& window) const;
     std::optional<Page> showingPage(const AccessibleObjects& objects, const AccessibleReference& frame) const;
 

@@ -56,15 +56,16 @@ KWinWorkspace::~KWinWorkspace() {
 }
 
 void KWinWorkspace::WindowActivated(const QString& desktopFileName, const QString& resourceClass,
-                                    const QString& resourceName, const QString& pid, const QString& caption) {
+                                    const QString& resourceName, const QString& pid, const QString& caption,
+                                    const QString& windowId) {
     if (kwinOwner_.isEmpty() || message().service() != kwinOwner_) {
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only KWin reports active windows."));
         return;
     }
     bool isNumber = false;
     const qint64 processId = pid.toLongLong(&isNumber);
-    applications_.windowActivated({desktopFileName, resourceName, resourceClass, {}}, isNumber ? processId : 0,
-                                  caption);
+    applications_.windowActivated({desktopFileName, resourceName, resourceClass, {}}, isNumber ? processId : 0, caption,
+                                  windowId);
 }
 
 void KWinWorkspace::kwinOwnerChanged(const QString&, const QString&, const QString& newOwner) {

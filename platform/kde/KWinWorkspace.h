@@ -13,8 +13,8 @@ namespace tarnwell {
 
 // The workspace of a KDE Plasma session, on the main thread. KWin itself reports each window it activates: our
 // script (resources/kwin), loaded into KWin at start, calls WindowActivated on this object under our bus name with
-// the window's desktop file name, class, process and caption. Only the unique name that owns org.kde.KWin may call it;
-// a call from anyone else is refused and changes nothing. The script is loaded again into a KWin that replaces the
+// the window's desktop file name, class, process, caption and id. Only the unique name that owns org.kde.KWin may call
+// it; a call from anyone else is refused and changes nothing. The script is loaded again into a KWin that replaces the
 // running one, and unloaded when this object goes. Without KWin on the bus there is no frontmost application and
 // nothing is posted.
 class KWinWorkspace final : public QObject, protected QDBusContext, public WorkspaceProtocol {
@@ -42,9 +42,10 @@ public slots:
     // Called over D-Bus by the script for each activated window, and again when the active window's caption changes;
     // `pid` is the window's process in decimal, "0" when unknown. KWin 5.27 tells scripts no window's host, so an X11
     // window of another host (ssh -X) names a process id of that host, which may be followed here by mistake. The
-    // caption goes only to the browser queries.
+    // caption and `windowId`, KWin's lasting id of the window (its internalId), go only to the browser queries.
     Q_SCRIPTABLE void WindowActivated(const QString& desktopFileName, const QString& resourceClass,
-                                      const QString& resourceName, const QString& pid, const QString& caption);
+                                      const QString& resourceName, const QString& pid, const QString& caption,
+                                      const QString& windowId);
 
 private slots:
     void kwinOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);

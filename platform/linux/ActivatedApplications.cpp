@@ -16,7 +16,7 @@ ActivatedApplications::ActivatedApplications(NotificationCenter& notificationCen
       }) {}
 
 void ActivatedApplications::windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid,
-                                            const QString& title) {
+                                            const QString& title, const QString& windowId) {
     if (window.applicationId.endsWith(QLatin1String(".desktop")))
         window.applicationId.chop(int(qstrlen(".desktop")));
     if (pid > 0)
@@ -27,7 +27,7 @@ void ActivatedApplications::windowActivated(LinuxApplicationIdentity::WindowIden
         if (processes_.follow(pid, application) && !wasFollowed)
             processes_.endAtExit(pid);
     }
-    frontmostProcess_->set({application.localizedName.value_or(QString()), qMax<qint64>(pid, 0), title});
+    frontmostProcess_->set({application.localizedName.value_or(QString()), qMax<qint64>(pid, 0), title, windowId});
     if (application == frontmost_)
         return;
     frontmost_ = application;

@@ -28,8 +28,10 @@ public:
 
     // A window became active, or the active window changed its title. `window.executable` is left empty: it is read
     // from `pid`, the window's local process (0 when unknown or on another host). An application id may end in
-    // ".desktop", as GNOME names apps. `title` (empty when unknown) goes only to the browser queries.
-    void windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid, const QString& title = {});
+    // ".desktop", as GNOME names apps. `title` and `windowId` (what the desktop calls the window; each empty when
+    // unknown) go only to the browser queries.
+    void windowActivated(LinuxApplicationIdentity::WindowIdentity window, qint64 pid, const QString& title = {},
+                         const QString& windowId = {});
 
 private:
     NotificationCenter& notificationCenter_;

@@ -5,9 +5,10 @@
 
 namespace tarnwell {
 
-// The frontmost window as the workspace last saw it: the name of its application, its local process and its title,
-// which together tell a browser's query which of the browser's windows is in front. The workspace writes it on the main
-// thread; browser queries read it on worker threads, so each read is one consistent whole.
+// The frontmost window as the workspace last saw it: the name of its application, its local process, its title and
+// what the desktop calls it, which together tell a browser's query which of the browser's windows is in front. The
+// workspace writes it on the main thread; browser queries read it on worker threads, so each read is one consistent
+// whole.
 class FrontmostProcess {
 public:
     struct Snapshot {
@@ -18,6 +19,9 @@ public:
         // The window's title as the desktop reports it; empty where the desktop does not say. It only picks the
         // browser window whose own accessible name matches, and is kept nowhere else.
         QString windowTitle;
+        // What the desktop calls the window, the same for as long as the window lives, so that a query can tell a
+        // window raised in place of another of the same title; empty where the desktop does not say.
+        QString windowId;
     };
 
     void set(Snapshot snapshot) {

@@ -79,7 +79,9 @@ void ForeignToplevelWorkspace::follow(zwlr_foreign_toplevel_handle_v1* handle) {
         .parent = [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},
     };
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &listener, this);
-    toplevels_.emplace(handle, Toplevel{});
+    Toplevel toplevel;
+    toplevel.number = ++toplevelsSeen_;
+    toplevels_.emplace(handle, std::move(toplevel));
 }
 
 void ForeignToplevelWorkspace::titleChanged(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* title) {
@@ -134,7 +136,8 @@ void ForeignToplevelWorkspace::closed(void* data, zwlr_foreign_toplevel_handle_v
 // Also for a title change of the active toplevel (a tab switch), which the browser queries follow.
 void ForeignToplevelWorkspace::show(const Toplevel& toplevel) {
     const RunningApplication& application = toplevel.application;
-    frontmostProcess_->set({application.localizedName.value_or(QString()), 0, toplevel.title});
+    frontmostProcess_->set(
+        {application.localizedName.value_or(QString()), 0, toplevel.title, QString::number(toplevel.number)});
     if (application == frontmost_)
         return;
     frontmost_ = application;

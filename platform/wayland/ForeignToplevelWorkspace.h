@@ -37,13 +37,16 @@ public:
     ~ForeignToplevelWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
-    // The frontmost application's name and its active window's title, for the browser queries on worker threads; the
-    // protocol names no process, so its process is always unknown (0).
+    // The frontmost application's name and its active window's title, for the browser queries on worker threads, with
+    // a number that stands for that window while it lives; the protocol names no process, so its process is always
+    // unknown (0).
     std::shared_ptr<const FrontmostProcess> frontmostProcess() const { return frontmostProcess_; }
 
 private:
     // A toplevel as its latest `done` event left it, and what has changed since (applied at the next `done`).
     struct Toplevel {
+        // The protocol gives a window no name of its own: its number among the toplevels this workspace has seen.
+        quint64 number = 0;
         QString appId;
         QString title;
         bool isActivated = false;
@@ -68,6 +71,7 @@ private:
     WaylandConnection* connection_;
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
     std::map<zwlr_foreign_toplevel_handle_v1*, Toplevel> toplevels_;
+    quint64 toplevelsSeen_ = 0;
     // The toplevel that has focus now; none while focus is on no window.
     zwlr_foreign_toplevel_handle_v1* active_ = nullptr;
     std::optional<RunningApplication> frontmost_;

@@ -155,13 +155,15 @@ qint64 X11Workspace::localPidOf(xcb_window_t window) const {
     return X11Properties::firstCardinal(connection_->property(window, pidAtom_, XCB_ATOM_CARDINAL));
 }
 
-// The frontmost application with the process of the active window, when that window's client names a local one. No
-// title is read: on X11 a browser marks the frame of its focused window ACTIVE itself, which tells its windows apart.
+// The frontmost application with the process of the active window, when that window's client names a local one, and
+// the window's id. No title is read: on X11 a browser marks the frame of its focused window ACTIVE itself, which tells
+// its windows apart.
 void X11Workspace::noteFrontmostProcess() {
     const auto client = clients_.find(activeWindow_);
     frontmostProcess_->set({frontmost_ ? frontmost_->localizedName.value_or(QString()) : QString(),
                             client != clients_.end() ? client->second.pid : 0,
-                            {}});
+                            {},
+                            QString::number(activeWindow_)});
 }
 
 } // namespace tarnwell

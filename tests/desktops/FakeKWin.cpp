@@ -186,6 +186,7 @@ QJSValue FakeKWin::toScript(QJSEngine& engine, const std::optional<KWinClient>& 
     object.setProperty(QStringLiteral("resourceName"), client->resourceName);
     object.setProperty(QStringLiteral("pid"), double(client->pid));
     object.setProperty(QStringLiteral("caption"), client->caption);
+    object.setProperty(QStringLiteral("internalId"), client->internalId);
     object.setProperty(QStringLiteral("captionChanged"),
                        engine.evaluate(QStringLiteral("({ handlers: [], connect: function (handler) { "
                                                       "this.handlers.push(handler); }, disconnect: function (handler) "

@@ -18,6 +18,8 @@ struct KWinClient {
     QString resourceName;
     qint64 pid = 0;
     QString caption;
+    // KWin's lasting id of the window, a UUID in braces as a script reads it.
+    QString internalId;
 };
 
 // KWin's scripting interface (org.kde.kwin.Scripting at /Scripting) on a bus connection of its own that owns

@@ -17,8 +17,8 @@ Q_DECLARE_METATYPE(tarnwell::testing::KWinClient)
 namespace {
 
 KWinClient windowOf(const QString& desktopFileName, const QString& resourceClass, qint64 pid = 0,
-                    const QString& caption = {}) {
-    return {desktopFileName, resourceClass, resourceClass.toLower(), pid, caption};
+                    const QString& caption = {}, const QString& internalId = {}) {
+    return {desktopFileName, resourceClass, resourceClass.toLower(), pid, caption, internalId};
 }
 
 const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")};
@@ -121,18 +121,25 @@ private slots:
         QCOMPARE(workspace->frontmostApplication(), std::optional(alpha));
     }
 
-    // The browser queries learn the active window's process and caption, and each later caption of that window (a
-    // tab switch), which is no new activation.
+    // The browser queries learn the active window's process, caption and id, and each later caption of that window
+    // (a tab switch), which is no new activation; another window of the same caption has an id of its own.
     void tellsTheBrowserQueriesTheActiveWindowAndItsCaption() {
         startWorkspace();
         const qint64 pid = QCoreApplication::applicationPid();
-        QVERIFY(kwin->activate(windowOf({}, "Alpha", pid, QStringLiteral("First page - Alpha"))));
+        const QString firstId = QStringLiteral("{6f1c1a4e-0000-4000-8000-000000000001}");
+        const QString secondId = QStringLiteral("{6f1c1a4e-0000-4000-8000-000000000002}");
+        QVERIFY(kwin->activate(windowOf({}, "Alpha", pid, QStringLiteral("First page - Alpha"), firstId)));
         const auto frontmost = [&] { return workspace->frontmostProcess()->get(); };
         QCOMPARE(frontmost().pid, pid);
         QCOMPARE(frontmost().windowTitle, QStringLiteral("First page - Alpha"));
+        QCOMPARE(frontmost().windowId, firstId);
 
         QVERIFY(kwin->retitleActiveClient(QStringLiteral("Second page - Alpha")));
         QCOMPARE(frontmost().windowTitle, QStringLiteral("Second page - Alpha"));
+        QCOMPARE(frontmost().windowId, firstId);
+
+        QVERIFY(kwin->activate(windowOf({}, "Alpha", pid, QStringLiteral("Second page - Alpha"), secondId)));
+        QCOMPARE(frontmost().windowId, secondId);
         QCOMPARE(posts->activations.applications, QList{alpha});
         QVERIFY(kwin->scriptErrors.isEmpty());
     }
@@ -144,7 +151,7 @@ private slots:
                                                      QStringLiteral("com.tarnwell.Tarnwell.KWin"),
                                                      QStringLiteral("WindowActivated"));
         report << QStringLiteral("evil") << QStringLiteral("Evil") << QStringLiteral("evil") << QStringLiteral("0")
-               << QStringLiteral("Evil window");
+               << QStringLiteral("Evil window") << QStringLiteral("{evil}");
         const QDBusPendingCall answer = impostor.bus().asyncCall(report);
         QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), 5000);
         QCOMPARE(answer.error().type(), QDBusError::AccessDenied);

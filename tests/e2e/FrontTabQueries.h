@@ -30,14 +30,25 @@ inline QString answerOf(const std::shared_ptr<ScriptLibraryProtocol>& query) {
     return reply ? reply->stringValue().value_or(QString()) : QString();
 }
 
-// The query answers `page` once the browser has built the window's objects, and never `otherPage` (the page of a
-// window behind it, or of the tab left) on the way.
+// The query answers `page` once the browser has built the window's objects (until then it answers no window, or no
+// page), and never `otherPage` (the page of a window behind it, or of the tab left) on the way.
 inline void expectPage(const std::shared_ptr<ScriptLibraryProtocol>& query, const QString& page,
                        const QString& otherPage) {
     QString answer;
-    QTRY_VERIFY_WITH_TIMEOUT((answer = answerOf(query)) != noWindowAnswer, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!(answer = answerOf(query)).isEmpty() && answer != noWindowAnswer, patience);
     QVERIFY2(answer != otherPage, "the page that is not in front");
     QCOMPARE(answer, page);
+}
+
+// A few queries in a row each answer `page` or no page (the empty text, which ends the web session in progress), and
+// never `otherPage`, the page of the window behind.
+inline void expectPageOrNone(const std::shared_ptr<ScriptLibraryProtocol>& query, const QString& page,
+                             const QString& otherPage) {
+    for (int run = 0; run < 5; ++run) {
+        const QString answer = answerOf(query);
+        QVERIFY2(answer != otherPage, "the page of the window behind");
+        QVERIFY2(answer == page || answer.isEmpty(), qPrintable(answer));
+    }
 }
 
 } // namespace tarnwell::testing

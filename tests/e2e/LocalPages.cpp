@@ -1,6 +1,7 @@
 #include "tests/e2e/LocalPages.h"
 
 #include <QTcpSocket>
+#include <QUrl>
 
 namespace tarnwell::testing {
 
@@ -15,7 +16,8 @@ LocalPages::LocalPages() {
 }
 
 QString LocalPages::url(const QString& host, const QString& name) const {
-    return QStringLiteral("http://%1:%2/%3").arg(host).arg(port()).arg(name);
+    const QString path = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    return QStringLiteral("http://%1:%2/%3").arg(host).arg(port()).arg(path);
 }
 
 void LocalPages::serve(QTcpSocket* socket) {
@@ -24,8 +26,8 @@ void LocalPages::serve(QTcpSocket* socket) {
     // "GET /<name> HTTP/1.1": the rest of the request does not matter.
     const QList<QByteArray> requestLine = socket->readLine().split(' ');
     socket->readAll();
-    const QByteArray name =
-        (requestLine.size() > 1 ? QString::fromUtf8(requestLine[1].mid(1)) : QString()).toHtmlEscaped().toUtf8();
+    const QString path = requestLine.size() > 1 ? QUrl::fromPercentEncoding(requestLine[1].mid(1)) : QString();
+    const QByteArray name = path.toHtmlEscaped().toUtf8();
     const QByteArray page =
         "<!DOCTYPE html><html><head><title>" + name + "</title></head><body><p>" + name + "</p></body></html>";
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"

@@ -27,8 +27,8 @@ const BrowserAppearance nativeBrave{QStringLiteral("brave-browser"), {QStringLit
 // Debian's Chromium run native on Wayland (which marks none of its windows ACTIVE) in a private headless sway with a
 // private accessibility bus: the front window's page as the real script library finds it from what sway's
 // foreign-toplevel management says of the front window, with two browsers of different classes and two windows of
-// one browser raised in turn. The query must answer the front window's page, or no window, and never the page of
-// a window behind it.
+// one browser raised in turn, also when the pages of both windows have the same title. The query must answer the
+// front window's page, or no page, and never the page of a window behind it.
 class WaylandBrowserDomainsTest : public QObject {
     Q_OBJECT
 
@@ -87,6 +87,34 @@ private slots:
         }
     }
 
+    // Two windows of one browser whose pages have the same title, on different hosts: sway names both windows alike
+    // and the browser marks neither ACTIVE, so nothing tells which of them is in front. Whichever window's page was
+    // found before, each query answers the front window's page or no page, never the page of the window behind.
+    void windowsOfOneBrowserWithTheSameTitle() {
+        const QString title = QStringLiteral("same");
+        const QString firstPage = pages_.url(loopback, title);
+        const QString secondPage = pages_.url(localhost, title);
+        ChromiumBrowser chrome(true, {firstPage}, nativeChrome);
+        raise(title, chromeName);
+        const QString firstWindow = front().windowId;
+        QVERIFY(swaymsg({QStringLiteral("mark"), QStringLiteral("tarnwell-first")}));
+        const auto script = scriptOf(chromeName);
+        // The only window of its title: its page is found, and kept for the next query.
+        expectPage(script, firstPage, secondPage);
+        chrome.openWindow(secondPage);
+        // sway focuses the new window.
+        QTRY_VERIFY_WITH_TIMEOUT(front().windowId != firstWindow && front().windowTitle.startsWith(title + u' '),
+                                 patience);
+        const QString secondWindow = front().windowId;
+        QVERIFY(swaymsg({QStringLiteral("mark"), QStringLiteral("tarnwell-second")}));
+        for (int round = 0; round < 2; ++round) {
+            expectPageOrNone(script, secondPage, firstPage);
+            focusMarked(QStringLiteral("tarnwell-first"), firstWindow);
+            expectPageOrNone(script, firstPage, secondPage);
+            focusMarked(QStringLiteral("tarnwell-second"), secondWindow);
+        }
+    }
+
     // The user's key switches tabs in the front window: the query answers the new tab's page once the window's title
     // says so, and never the tab left behind.
     void aTabSwitchAnswersTheNewTab() {
@@ -139,6 +167,18 @@ private:
 
     std::shared_ptr<ScriptLibraryProtocol> scriptOf(const QString& browser) const {
         return frontTabQuery(workspace_->frontmostProcess(), browser);
+    }
+
+    FrontmostProcess::Snapshot front() const { return workspace_->frontmostProcess()->get(); }
+
+    static bool swaymsg(const QStringList& arguments) {
+        return QProcess::execute(QStringLiteral("swaymsg"), arguments) == 0;
+    }
+
+    // Focuses the window that carries sway's mark, and waits until the workspace sees that window in front.
+    void focusMarked(const QString& mark, const QString& windowId) {
+        QVERIFY(swaymsg({QStringLiteral("[con_mark=\"%1\"] focus").arg(mark)}));
+        QTRY_COMPARE_WITH_TIMEOUT(front().windowId, windowId, patience);
     }
 
     // Focuses the window whose page is `pageName` and waits until the workspace sees it in front.

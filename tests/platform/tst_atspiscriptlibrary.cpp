@@ -66,7 +66,7 @@ private slots:
         qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/at-spi-bus");
 
         const auto frontmost = std::make_shared<FrontmostProcess>();
-        frontmost->set({frontmostName, frontmostPid, {}});
+        frontmost->set({frontmostName, frontmostPid, {}, {}});
         const auto script = AtspiScriptLibrary::scriptType(frontmost)(WebAppleScriptGenerator::script(chrome));
         std::optional<ScriptErrorInfo> errorInfo;
         QVERIFY(!script->execute(errorInfo));

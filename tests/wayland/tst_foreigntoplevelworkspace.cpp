@@ -130,6 +130,31 @@ private slots:
         QCOMPARE(terminations.applications, QList<RunningApplication>{});
     }
 
+    // The browser queries learn the active window's title and a name that stays that window's, which tells apart
+    // windows of one title.
+    void namesEachWindowForTheBrowserQueries() {
+        InstalledApplications noApplications;
+        FootWindow alpha(QStringLiteral("alpha"), secretTitle), beta(QStringLiteral("beta"), secretTitle);
+        QVERIFY(alpha.waitUntilShown() && beta.waitUntilShown());
+        NotificationCenter center;
+        const auto connection = WaylandConnection::open();
+        ForeignToplevelWorkspace workspace(connection.get(), center);
+        const auto front = [&] { return workspace.frontmostProcess()->get(); };
+        const auto focus = [&](const FootWindow& window, const QString& application) {
+            return window.focus() && QTest::qWaitFor([&] { return front().applicationName == application; }, 5000);
+        };
+
+        QVERIFY(focus(alpha, QStringLiteral("alpha")));
+        const QString alphaId = front().windowId;
+        QCOMPARE(front().windowTitle, secretTitle);
+        QVERIFY(focus(beta, QStringLiteral("beta")));
+        const QString betaId = front().windowId;
+        QCOMPARE(front().windowTitle, secretTitle);
+        QVERIFY(!alphaId.isEmpty() && !betaId.isEmpty() && alphaId != betaId);
+        QVERIFY(focus(alpha, QStringLiteral("alpha")));
+        QCOMPARE(front().windowId, alphaId);
+    }
+
     void hasNoFrontmostApplicationWithoutWayland() {
         FootWindow window(QStringLiteral("alpha"));
         QVERIFY(window.waitUntilShown());
