@@ -69,8 +69,8 @@ Q_DECLARE_METATYPE(Boundary)
 // The sign-in screen's two inputs as any accessibility client of the session meets them, through the built program
 // and Qt's own bridge on the test's private X server and accessibility bus: every question about the text around an
 // offset is answered at once and from what the input shows, and keys typed faster than a slow key listener answers
-// reach their fields in the order typed, with none typed into the password handed to the listener. The program then
-// quits as it always does.
+// reach their fields in the order typed, with none typed into the password handed to the listener, though the keys
+// that write no text still are. The program then quits as it always does.
 class SignInAccessibilityTest : public QObject {
     Q_OBJECT
 
@@ -83,12 +83,17 @@ private slots:
     void textAroundAnOffsetIsWhatTheInputShows();
     void keysTypedFastReachTheirFieldsInOrder_data();
     void keysTypedFastReachTheirFieldsInOrder();
+    void screenReaderKeysInThePasswordFieldReachTheListener_data();
+    void screenReaderKeysInThePasswordFieldReachTheListener();
     void programQuitsNormallyAfterwards();
 
 private:
     // Asks every question about the text around every offset of the input, from -1 to past its end.
     void askEverything(const AccessibleTree::Item& input, const QString& shown);
     TextAround around(const AccessibleTree::Item& input, const QString& method, Boundary boundary, int offset);
+    // Waits until the program hands the listener keys, which it starts to do once it has learnt of it by a signal;
+    // leaves the focus in the e-mail field.
+    bool handsKeysTo(const SlowKeyListener& listener);
 
     X11Desktop desktop_;
     std::unique_ptr<AccessibleTree> accessibility_;
@@ -274,15 +279,8 @@ void SignInAccessibilityTest::keysTypedFastReachTheirFieldsInOrder() {
     QFETCH(int, answerDelay);
     const SlowKeyListener listener{std::chrono::milliseconds(answerDelay)};
     QVERIFY2(listener.isListening(), "the registry took no key listener");
+    QVERIFY2(handsKeysTo(listener), "the program hands the key listener no key");
     DesktopUser user(*accessibility_);
-    // The program learns of the listener by a signal: from the first key the listener is handed, it gets them all.
-    QVERIFY(user.clickItem(*email_));
-    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*email_, AccessibleTree::State::focused), patience);
-    QDeadlineTimer bound(patience);
-    const auto handedAny = [&listener] { return !listener.keysHanded().isEmpty(); };
-    while (!bound.hasExpired() && DesktopUser::pressKeys(QStringLiteral("shift")) && !QTest::qWaitFor(handedAny, 1000)) {
-    }
-    QVERIFY2(!listener.keysHanded().isEmpty(), "the program hands the key listener no key");
     const QString email = QString::fromLatin1(FakeServiceProcess::demoEmail);
     const auto signInRequests = [this] {
         std::vector<nlohmann::json> found;
@@ -322,6 +320,58 @@ void SignInAccessibilityTest::keysTypedFastReachTheirFieldsInOrder() {
     for (const QString& key : handed)
         QVERIFY2(key.size() != 1 || !passwords.constFirst().contains(key),
                  qPrintable(QStringLiteral("the key listener was handed \"%1\" of a password").arg(key)));
+}
+
+bool SignInAccessibilityTest::handsKeysTo(const SlowKeyListener& listener) {
+    DesktopUser user(*accessibility_);
+    if (!user.clickItem(*email_) ||
+        !QTest::qWaitFor([this] { return accessibility_->hasState(*email_, AccessibleTree::State::focused); }, patience))
+        return false;
+    QDeadlineTimer bound(patience);
+    const auto handedAny = [&listener] { return !listener.keysHanded().isEmpty(); };
+    while (!bound.hasExpired() && DesktopUser::pressKeys(QStringLiteral("shift")) && !QTest::qWaitFor(handedAny, 1000)) {
+    }
+    return handedAny();
+}
+
+void SignInAccessibilityTest::screenReaderKeysInThePasswordFieldReachTheListener_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("handed");
+    QTest::newRow("arrow") << QStringLiteral("Left") << QStringLiteral("Left");
+    QTest::newRow("line start") << QStringLiteral("Home") << QStringLiteral("Home");
+    QTest::newRow("deletion") << QStringLiteral("BackSpace") << QStringLiteral("BackSpace");
+    QTest::newRow("keypad Enter: orca's Where Am I") << QStringLiteral("KP_Enter") << QStringLiteral("Return");
+    QTest::newRow("keypad 8 without Num Lock: orca's current line") << QStringLiteral("KP_Up")
+                                                                      << QStringLiteral("KP_Up");
+    QTest::newRow("a letter with orca's modifier held") << QStringLiteral("Insert+h") << QStringLiteral("h");
+    QTest::newRow("a letter: the password's own") << QStringLiteral("h") << QString();
+}
+
+// In the password field the keys that write no text, and those typed with the screen reader's modifier held, go to
+// the key listeners as in any other field; a character typed into it does not.
+void SignInAccessibilityTest::screenReaderKeysInThePasswordFieldReachTheListener() {
+    QFETCH(QString, keys);
+    QFETCH(QString, handed);
+    const SlowKeyListener listener{std::chrono::milliseconds(0)};
+    QVERIFY2(listener.isListening(), "the registry took no key listener");
+    QVERIFY2(handsKeysTo(listener), "the program hands the key listener no key");
+    DesktopUser user(*accessibility_);
+    QVERIFY(user.clickItem(*password_));
+    QTRY_VERIFY_WITH_TIMEOUT(accessibility_->hasState(*password_, AccessibleTree::State::focused), patience);
+    // Empty, so that Enter does not sign in.
+    QVERIFY(DesktopUser::selectAll() && DesktopUser::pressKeys(QStringLiteral("BackSpace")));
+    QTRY_COMPARE_WITH_TIMEOUT(accessibility_->text(*password_), QString(), patience);
+    const qsizetype before = listener.keysHanded().size();
+
+    QVERIFY(DesktopUser::pressKeys(keys));
+    // The listener gets every arrow: once it has this one, the key before it has been handled.
+    QVERIFY(DesktopUser::pressKeys(QStringLiteral("Right")));
+    QTRY_VERIFY_WITH_TIMEOUT(listener.keysHanded().mid(before).contains(QStringLiteral("Right")), patience);
+    const QStringList since = listener.keysHanded().mid(before);
+    if (handed.isEmpty())
+        QVERIFY2(!since.contains(keys), qPrintable(since.join(u' ')));
+    else
+        QVERIFY2(since.contains(handed), qPrintable(since.join(u' ')));
 }
 
 // SIGTERM, as the session's end sends it, ends the program with its usual quit after all those questions.
