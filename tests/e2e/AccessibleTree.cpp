@@ -83,6 +83,14 @@ QString AccessibleTree::text(const Item& item) const {
     return reply.arguments().constFirst().toString();
 }
 
+QDBusMessage AccessibleTree::callText(const Item& item, const QString& method, const QVariantList& arguments,
+                                      int deadline) const {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(item.service, item.path, QStringLiteral("org.a11y.atspi.Text"), method);
+    message.setArguments(arguments);
+    return connection_.call(message, QDBus::Block, deadline);
+}
+
 int AccessibleTree::indexInParent(const Item& item) const {
     const QDBusMessage reply = call(item.service, item.path, accessibleInterface, QStringLiteral("GetIndexInParent"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

@@ -57,6 +57,9 @@ public:
     unsigned role(const Item& item) const;
     // The object's text (its org.a11y.atspi.Text); empty when it has none or is gone.
     QString text(const Item& item) const;
+    // Calls a method of the object's org.a11y.atspi.Text: its reply, or an error one when none came within `deadline`
+    // milliseconds.
+    QDBusMessage callText(const Item& item, const QString& method, const QVariantList& arguments, int deadline) const;
     // Where the object is in its parent's list of children; -1 when it is in none (or is gone).
     int indexInParent(const Item& item) const;
     // The object at the path of the program's unique name, as it is now.

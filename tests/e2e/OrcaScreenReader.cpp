@@ -104,12 +104,12 @@ QString OrcaScreenReader::waitUntilListening() {
     return what + QString::fromUtf8(log_.right(4000));
 }
 
-bool OrcaScreenReader::waitForSpeech(const std::function<bool(const QString&)>& matches) {
+bool OrcaScreenReader::waitForSpeech(const std::function<bool(const QString&)>& matches, qsizetype from) {
     return QTest::qWaitFor(
         [&] {
             drain();
             const QStringList said = speech();
-            return std::ranges::any_of(said, matches);
+            return std::any_of(said.begin() + std::min(from, said.size()), said.end(), matches);
         },
         patience);
 }

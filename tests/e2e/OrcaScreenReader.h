@@ -32,8 +32,9 @@ public:
     // Waits until orca listens to the accessibility bus: empty when it does, else why not (it exited, with its output,
     // or it did not get there within the patience).
     QString waitUntilListening();
-    // Waits until orca has said something that `matches` (one utterance); false when it did not within the patience.
-    bool waitForSpeech(const std::function<bool(const QString&)>& matches);
+    // Waits until orca has said something that `matches` (one utterance), from its utterance `from` on (0: its first);
+    // false when it did not within the patience.
+    bool waitForSpeech(const std::function<bool(const QString&)>& matches, qsizetype from = 0);
 
     // What orca has said so far, one utterance an entry, oldest first.
     QStringList speech() const;

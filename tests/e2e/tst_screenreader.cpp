@@ -81,8 +81,8 @@ void ScreenReaderTest::cleanupTestCase() {
     service_.reset();
 }
 
-// orca announces the window as it opens, the password field by its name and role as Tab reaches it,
-// never a key typed into it, and the failure text as it appears under the button.
+// orca announces the window as it opens, the password field by its name and role as Tab reaches it and at its
+// Where Am I, never a key typed into it, and the failure text as it appears under the button.
 void ScreenReaderTest::signInIsHeardWithoutThePassword() {
     // Waits for words orca must say; when it does not say them, the failure tells what it said instead.
     QString heard;
@@ -109,9 +109,29 @@ void ScreenReaderTest::signInIsHeardWithoutThePassword() {
     QVERIFY(DesktopUser::typeText(wrongPassword));
     QTRY_COMPARE_WITH_TIMEOUT(accessibility_->text(*password), QString(wrongPassword.size(), maskCharacter), patience);
 
+    // orca's own commands reach it in the password field as in any other: "Where Am I" (the keypad's Enter) tells
+    // where the user is, and orca keeps the key, so it does not sign in.
+    const qsizetype saidBefore = orca_->speech().size();
+    QVERIFY(DesktopUser::pressKeys(QStringLiteral("KP_Enter")));
+    const auto tellsThePasswordField = [](const QString& said) {
+        return said.contains(QStringLiteral("Password")) && said.contains(QStringLiteral("password text"));
+    };
+    QVERIFY2(orca_->waitForSpeech(tellsThePasswordField, saidBefore),
+             qPrintable("orca's Where Am I did not tell the password field\norca said: " +
+                        orca_->speech().join(QStringLiteral(" | "))));
+    QCOMPARE(accessibility_->text(*password), QString(wrongPassword.size(), maskCharacter));
+    const auto signInRequests = [this] {
+        const nlohmann::json requests = service_->requests();
+        return std::count_if(requests.begin(), requests.end(), [](const nlohmann::json& request) {
+            return request["path"] == "/oauth/token" && request["method"] == "POST";
+        });
+    };
+    QCOMPARE(signInRequests(), 0L);
+
     QVERIFY(DesktopUser::pressKeys(QStringLiteral("Return")));
     QVERIFY2(saidContaining(QStringLiteral("Invalid login details")),
              qPrintable("orca did not speak the failed sign-in" + heard));
+    QCOMPARE(signInRequests(), 1L);
 
     // A key echoed, or the field's text or a change of it read out, would show the password or a part of it.
     for (const QString& utterance : orca_->speech())

@@ -212,4 +212,37 @@ QString TextInputAccessible::attributes(int offset, int* startOffset, int* endOf
     return {};
 }
 
+TextItems TextInputAccessible::itemsOf(QAccessible::TextBoundaryType boundaryType) const {
+    const bool masked = isMaskedInput(input_);
+    return TextItems(shownText(), masked && boundaryType != QAccessible::CharBoundary ? QAccessible::NoBoundary
+                                                                                      : boundaryType);
+}
+
+QString TextInputAccessible::textOf(TextItems::Range range, int* startOffset, int* endOffset) const {
+    *startOffset = range.start;
+    *endOffset = range.end;
+    return range.start < 0 ? QString() : shownText().mid(range.start, range.end - range.start);
+}
+
+QString TextInputAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                              int* endOffset) const {
+    if (!input_)
+        return textOf({}, startOffset, endOffset);
+    return textOf(itemsOf(boundaryType).before(offset), startOffset, endOffset);
+}
+
+QString TextInputAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                          int* endOffset) const {
+    if (!input_)
+        return textOf({}, startOffset, endOffset);
+    return textOf(itemsOf(boundaryType).at(offset), startOffset, endOffset);
+}
+
+QString TextInputAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                             int* endOffset) const {
+    if (!input_)
+        return textOf({}, startOffset, endOffset);
+    return textOf(itemsOf(boundaryType).after(offset), startOffset, endOffset);
+}
+
 } // namespace tarnwell

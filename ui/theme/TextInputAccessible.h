@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/TextItems.h"
+
 #include <QAccessibleInterface>
 #include <QPointer>
 #include <QQuickItem>
@@ -51,10 +53,21 @@ public:
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
+    // The character, word, sentence or line around an offset, of the text a reader may have: for a masked input every
+    // item but the character is the whole mask, so no answer tells where the typed text has its spaces.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                             int* endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                            int* endOffset) const override;
 
 private:
     // The text as a reader may have it: the mask while the echo mode hides what is typed.
     QString shownText() const;
+    // The items of the kind that the shown text falls into.
+    TextItems itemsOf(QAccessible::TextBoundaryType boundaryType) const;
+    QString textOf(TextItems::Range range, int* startOffset, int* endOffset) const;
 
     QPointer<QQuickItem> input_;
 };

@@ -172,9 +172,14 @@ Item {
 
         function test_returnInEitherFieldPressesLogInWhenEnabled_data() {
             return [
-                { tag: "in the e-mail field", field: "Email Input", password: "wrong-password", starts: true },
-                { tag: "in the password field", field: "Password Input", password: "wrong-password", starts: true },
-                { tag: "password too short", field: "Password Input", password: "1234567", starts: false }
+                { tag: "in the e-mail field", field: "Email Input", password: "wrong-password", key: Qt.Key_Return,
+                  starts: true },
+                { tag: "in the password field", field: "Password Input", password: "wrong-password",
+                  key: Qt.Key_Return, starts: true },
+                { tag: "keypad Enter", field: "Password Input", password: "wrong-password", key: Qt.Key_Enter,
+                  starts: true },
+                { tag: "password too short", field: "Password Input", password: "1234567", key: Qt.Key_Return,
+                  starts: false }
             ];
         }
 
@@ -183,7 +188,7 @@ Item {
             fillIn(shown, shown.harness.demoEmail, data.password);
             mouseClick(control(shown, data.field));
 
-            keyClick(Qt.Key_Return);
+            keyClick(data.key);
 
             compare(shown.view.viewModel.isLoggingIn, data.starts);
             tryCompare(shown.view.viewModel, "isLoggingIn", false);

@@ -26,11 +26,14 @@ Item {
             login.forceActiveFocus();
         }
     }
-    // Log In is the window's default action: Return presses it whenever it is enabled and the screen is shown.
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: logInButton.enabled && login.visible
-        onActivated: login.viewModel.logIn()
+    // Log In is the window's default action: Return (or the keypad's Enter) presses it whenever it is enabled, as the
+    // key comes up from the field that has the focus. Not a shortcut: a shortcut takes its key as it arrives, ahead of
+    // the keys typed before it and before a screen reader has had it (its Where Am I is the keypad's Enter).
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && logInButton.enabled) {
+            login.viewModel.logIn();
+            event.accepted = true;
+        }
     }
     Column {
         id: screen
