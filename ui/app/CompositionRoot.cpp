@@ -6,6 +6,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/keychain/KeychainHelper.h"
 #include "platform/linux/LinuxTrackingPlatform.h"
+#include "platform/process/DisplayConnectionLoss.h"
 #include "platform/process/QuitSignals.h"
 #include "sync/activity/UserActivityControllerFactory.h"
 #include "sync/auth/AccountState.h"
@@ -32,8 +33,9 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
                                                         QDBusConnection::sessionBus(), QDBusConnection::systemBus());
     appDelegate_ = std::make_unique<AppDelegate>(configuration_, platform_->timerProvider(), [this] {
         // While the start-up runs, the event loop has not begun, and an exit now would be lost (or would end the
-        // keychain's wait, which turns a loop of its own): the start-up stops instead, and main returns 0.
-        if (isStarted_)
+        // keychain's wait, which turns a loop of its own): the start-up stops instead, and main returns 0. Without a
+        // display the process ends from the loop that the display's loss turns, whenever that came.
+        if (isStarted_ || (displayLoss_ && displayLoss_->hasLostDisplay()))
             QCoreApplication::exit(0);
         else
             hasEndedDuringStartUp_ = true;
@@ -54,6 +56,12 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
                      &AppDelegate::terminateWithin);
     QObject::connect(shutdownMonitor_.get(), &LogindShutdownMonitor::sleepStartingDuringQuit, appDelegate_.get(),
                      &AppDelegate::terminateWithin);
+    // The display gone (the X server or the compositor ended, as at many logouts): the quit runs without it, within
+    // the time a shutdown gives.
+    displayLoss_ = DisplayConnectionLoss::install();
+    if (displayLoss_)
+        QObject::connect(displayLoss_.get(), &DisplayConnectionLoss::displayLost, appDelegate_.get(),
+                         [this] { appDelegate_->terminateWithin(shutdownMonitor_->inhibitDelaySeconds()); });
     activationConnection_ = QObject::connect(&instance, &SingleInstance::activationRequested, &instance, [this] {
         if (scene_)
             scene_->showWindow();
