@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxTrackingPlatform.h"
 #include "platform/process/DisplayConnectionLoss.h"
 #include "platform/process/QuitSignals.h"
+#include "platform/process/SessionManagerLoss.h"
 #include "sync/activity/UserActivityControllerFactory.h"
 #include "sync/auth/AccountState.h"
 #include "sync/network/QtURLSession.h"
@@ -59,6 +60,7 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
     // The display gone (the X server or the compositor ended, as at many logouts): the quit runs without it, within
     // the time a shutdown gives.
     displayLoss_ = DisplayConnectionLoss::install();
+    SessionManagerLoss::install();
     if (displayLoss_)
         QObject::connect(displayLoss_.get(), &DisplayConnectionLoss::displayLost, appDelegate_.get(),
                          [this] { appDelegate_->terminateWithin(shutdownMonitor_->inhibitDelaySeconds()); });
