@@ -3,9 +3,9 @@
 #include "tests/desktops/HeadlessKWin.h"
 #include "tests/e2e/DesktopUser.h"
 #include "tests/e2e/InstalledApplication.h"
-#include "tests/e2e/JsonMember.h"
 #include "tests/e2e/PrivateXServer.h"
 #include "tests/e2e/TiedProcess.h"
+#include "tests/e2e/UploadBodies.h"
 #include "tests/platform/X11WindowProcess.h"
 #include "tests/support/FakeServiceProcess.h"
 #include "tests/support/TestConfiguration.h"
@@ -16,7 +16,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimeZone>
 
 #include <nlohmann/json.hpp>
 
@@ -35,31 +34,6 @@ constexpr char refreshToken[] = "display-loss-refresh-token";
 
 // Where the program's display comes from.
 enum class Desktop { x11, kwin };
-
-QString text(const nlohmann::json& value) {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-const nlohmann::json& sessionsOf(const nlohmann::json& body) {
-    static const nlohmann::json none = nlohmann::json::array();
-    const nlohmann::json& sessions = member(body, "user_activities");
-    return sessions.is_array() ? sessions : none;
-}
-
-// A session's end, written in the upload's fixed offset from UTC; invalid when it has none.
-QDateTime sessionEnd(const nlohmann::json& body, const nlohmann::json& session) {
-    const QDateTime written =
-        QDateTime::fromString(text(member(session, "end_time")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const nlohmann::json& offset = member(body, "timezone_offset");
-    if (!written.isValid() || !offset.is_number_integer())
-        return {};
-    return QDateTime(written.date(), written.time(), QTimeZone(offset.get<int>()));
-}
-
-// Now, without the part of a second that the uploads' times leave out.
-QDateTime wholeSecondNow() {
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-}
 
 // The display a row runs the program on, with another application's window in front, which the test takes away.
 class DisplayUnderTest {
@@ -247,7 +221,7 @@ void DisplayLossTest::sessionsPendingWhenTheDisplayGoesAreUploaded() {
     QVERIFY2(all.size() > uploadsBeforeTheLoss || isQuitUnderWay, "no upload after the display went");
     const nlohmann::json& last = all.back();
     QVERIFY2(!sessionsOf(last).empty(), last.dump().c_str());
-    const QDateTime end = sessionEnd(last, sessionsOf(last).back());
+    const QDateTime end = sessionTime(last, sessionsOf(last).back(), "end_time");
     QVERIFY2(end >= quitAt, qPrintable(end.toString(Qt::ISODate) + QStringLiteral(" is before the quit")));
     const QString line = finalUploadLine();
     QVERIFY2(line.startsWith(QLatin1String("Final upload: ")) && line.endsWith(QLatin1String(" sent.")) &&
