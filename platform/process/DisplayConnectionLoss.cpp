@@ -120,7 +120,8 @@ void DisplayConnectionLoss::cutOffDisplay() {
     // xcb: the plugin's event source would find the broken connection and exit. With the plain Unix dispatcher
     // (QT_NO_GLIB set) the plugin reads its events in the dispatcher itself, which cannot be cut off.
     removeXcbEventSource();
-    // Wayland: every turn of the event loop asks the plugin's display to read the connection.
+    // Wayland: every turn of the event loop asks the plugin's display to read the connection. Every other reader
+    // before the loop sleeps goes with it, all of them readers of a display that has gone.
     QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance(thread());
     QObject::disconnect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, nullptr, nullptr);
     QObject::disconnect(dispatcher, &QAbstractEventDispatcher::awake, nullptr, nullptr);
