@@ -62,6 +62,11 @@ void HeadlessCompositor::endWindowProcess(int index) {
     window.waitForFinished();
 }
 
+void HeadlessCompositor::kill() {
+    compositor_.kill();
+    compositor_.waitForFinished();
+}
+
 QByteArray HeadlessCompositor::log() const {
     QFile log(home_.filePath(QStringLiteral("compositor.log")));
     return log.open(QIODevice::ReadOnly) ? log.readAll().right(8000) : QByteArray();

@@ -30,6 +30,9 @@ public:
     void retitleWindow(int index, const QString& title);
     // Ends the window's process and returns once it has exited.
     void endWindowProcess(int index);
+    // Kills the compositor (SIGKILL), as a crash ends it, and returns once it has exited: its clients' connections
+    // break at once.
+    void kill();
     // The end of the compositor's output so far, for a failure message.
     QByteArray log() const;
 

@@ -29,9 +29,11 @@ QString InstalledApplication::make(const nlohmann::json& infoValues) {
         return QStringLiteral("cannot make the prefix's folders in ") + prefix.path();
     if (!QFile::copy(QStringLiteral(TARNWELL_EXECUTABLE), executable()))
         return QStringLiteral("cannot copy " TARNWELL_EXECUTABLE);
-    if (!QFile::link(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/fonts"),
-                     prefix.filePath(dataDir + QStringLiteral("/fonts"))))
-        return QStringLiteral("cannot link the fonts");
+    // The fonts, and the KWin script that the program runs on KDE Plasma on Wayland.
+    for (const QString& shared : {QStringLiteral("fonts"), QStringLiteral("kwin")})
+        if (!QFile::link(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/") + shared,
+                         prefix.filePath(dataDir + QLatin1Char('/') + shared)))
+            return QStringLiteral("cannot link the ") + shared;
 
     QFile built(QStringLiteral(TARNWELL_BUILD_DATA_DIR "/Info.json"));
     if (!built.open(QIODevice::ReadOnly))
@@ -45,10 +47,11 @@ QString InstalledApplication::make(const nlohmann::json& infoValues) {
     return {};
 }
 
-void InstalledApplication::start(QProcess& process, Accessibility accessibility,
-                                 QProcess::ProcessChannelMode channels) const {
+void InstalledApplication::start(QProcess& process, Accessibility accessibility, QProcess::ProcessChannelMode channels,
+                                 const QProcessEnvironment& display) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(display);
     // Qt publishes a Qt Quick window over AT-SPI only when asked to (no screen reader runs here).
     if (accessibility == Accessibility::published)
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

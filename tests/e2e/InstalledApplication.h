@@ -26,10 +26,12 @@ public:
     const QString& error() const { return error_; }
     QString executable() const { return prefix_.filePath(QStringLiteral("bin/tarnwell")); }
 
-    // Starts the program on the test's display; it ends with the test. Its output goes with the test's, unless
-    // `channels` lets the test read its standard error.
+    // Starts the program on the test's X display, or on the display that `display` names (its variables written
+    // over the test's environment); it ends with the test. Its output goes with the test's, unless `channels` lets
+    // the test read its standard error.
     void start(QProcess& process, Accessibility accessibility = Accessibility::published,
-               QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) const;
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels,
+               const QProcessEnvironment& display = {}) const;
 
 private:
     QString make(const nlohmann::json& infoValues);

@@ -7,6 +7,7 @@
 #include "tests/e2e/JsonMember.h"
 #include "tests/e2e/LocalPages.h"
 #include "tests/e2e/TiedProcess.h"
+#include "tests/e2e/UploadBodies.h"
 #include "tests/e2e/X11Desktop.h"
 #include "tests/platform/X11TestWindow.h"
 #include "tests/platform/X11WindowProcess.h"
@@ -79,36 +80,12 @@ QList<QByteArray> piecesOfThePasswords() {
     return pieces;
 }
 
-QString text(const nlohmann::json& value) {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-const nlohmann::json& sessionsOf(const nlohmann::json& body) {
-    static const nlohmann::json none = nlohmann::json::array();
-    const nlohmann::json& sessions = member(body, "user_activities");
-    return sessions.is_array() ? sessions : none;
-}
-
 QString identifierOf(const nlohmann::json& session) {
     return text(member(member(session, "desktop_app_attributes"), "app_identifier"));
 }
 
 QString nameOf(const nlohmann::json& session) {
     return text(member(member(session, "desktop_app_attributes"), "app_name"));
-}
-
-// A session's start or end, written in the upload's fixed offset from UTC; invalid when it has none.
-QDateTime sessionTime(const nlohmann::json& body, const nlohmann::json& session, const char* key) {
-    const QDateTime written = QDateTime::fromString(text(member(session, key)), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const nlohmann::json& offset = member(body, "timezone_offset");
-    if (!written.isValid() || !offset.is_number_integer())
-        return {};
-    return QDateTime(written.date(), written.time(), QTimeZone(offset.get<int>()));
-}
-
-// Now, without the part of a second that the uploads' times leave out.
-QDateTime wholeSecondNow() {
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
 }
 
 bool activate(const X11WindowProcess& window) {

@@ -18,8 +18,8 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tarnwell;
 using namespace tarnwell::testing;

@@ -36,6 +36,9 @@ bool X11WindowProcess::quit() {
 
 bool X11WindowProcess::waitUntilUnlisted() const {
     const auto connection = X11Connection::open();
+    // The display itself has gone, and with it every window.
+    if (!connection)
+        return true;
     const xcb_atom_t clientList = connection->atom("_NET_CLIENT_LIST");
     return QTest::qWaitFor([&] {
         const QByteArray listed = connection->property(connection->root(), clientList, XCB_ATOM_WINDOW);

@@ -33,9 +33,10 @@ class AppDelegate final : public QObject {
     Q_OBJECT
 
 public:
-    // What the desktop is about to do when it gives the quit a deadline. Each one's deadline is kept, and called off,
-    // on its own: a cancelled sleep leaves a shutdown's deadline in force.
-    enum class DesktopAction { shutdown, sleep };
+    // What the desktop is about to do, or has done, when it gives the quit a deadline. Each one's deadline is kept,
+    // and called off, on its own: a cancelled sleep leaves a shutdown's deadline in force, and nothing calls off the
+    // display's loss.
+    enum class DesktopAction { shutdown, sleep, displayLost };
 
     // `replyToTerminate` ends the program once the flush is over: the event loop's exit with 0 in the application.
     // `configuration` and `timerProvider` (which times a deadline) must outlive the delegate.
@@ -110,7 +111,7 @@ private:
         double boundSeconds = 0;
         std::unique_ptr<TimerProtocol> timer;
     };
-    std::array<Deadline, 2> deadlines_;
+    std::array<Deadline, 3> deadlines_;
 };
 
 } // namespace tarnwell

@@ -6,7 +6,9 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/keychain/KeychainHelper.h"
 #include "platform/linux/LinuxTrackingPlatform.h"
+#include "platform/process/DisplayConnectionLoss.h"
 #include "platform/process/QuitSignals.h"
+#include "platform/process/SessionManagerLoss.h"
 #include "sync/activity/UserActivityControllerFactory.h"
 #include "sync/auth/AccountState.h"
 #include "sync/network/QtURLSession.h"
@@ -33,8 +35,9 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
                                                         QDBusConnection::sessionBus(), QDBusConnection::systemBus());
     appDelegate_ = std::make_unique<AppDelegate>(configuration_, platform_->timerProvider(), [this] {
         // While the start-up runs, the event loop has not begun, and an exit now would be lost (or would end the
-        // keychain's wait, which turns a loop of its own): the start-up stops instead, and main returns 0.
-        if (isStarted_)
+        // keychain's wait, which turns a loop of its own): the start-up stops instead, and main returns 0. Without a
+        // display the process ends from the loop that the display's loss turns, whenever that came.
+        if (isStarted_ || (displayLoss_ && displayLoss_->hasLostDisplay()))
             QCoreApplication::exit(0);
         else
             hasEndedDuringStartUp_ = true;
@@ -50,6 +53,15 @@ CompositionRoot::CompositionRoot(SingleInstance& instance) : configuration_(Conf
                          &AppDelegate::terminationSignalled);
     shutdownMonitor_ = std::make_unique<LogindShutdownMonitor>(QDBusConnection::systemBus());
     connectDesktopDeadlines(*shutdownMonitor_, *appDelegate_);
+    // The display gone (the X server or the compositor ended, as at many logouts): the quit runs without it, within
+    // the time a shutdown gives. Its deadline is its own: no shutdown called off afterwards takes it away.
+    displayLoss_ = DisplayConnectionLoss::install();
+    SessionManagerLoss::install();
+    if (displayLoss_)
+        QObject::connect(displayLoss_.get(), &DisplayConnectionLoss::displayLost, appDelegate_.get(), [this] {
+            appDelegate_->terminateWithin(shutdownMonitor_->inhibitDelaySeconds(),
+                                          AppDelegate::DesktopAction::displayLost);
+        });
     activationConnection_ = QObject::connect(&instance, &SingleInstance::activationRequested, &instance, [this] {
         if (scene_)
             scene_->showWindow();

@@ -12,6 +12,7 @@ class AccessibilitySwitch;
 class AccountState;
 class AppDelegate;
 class Configuration;
+class DisplayConnectionLoss;
 class KeychainHelper;
 class LinuxTrackingPlatform;
 class LogindShutdownMonitor;
@@ -58,6 +59,8 @@ private:
     std::unique_ptr<QuitSignals> quitSignals_;
     // Its inhibitor goes with the program, after the final upload.
     std::unique_ptr<LogindShutdownMonitor> shutdownMonitor_;
+    // None where another takeover exists (never expected): the display's loss then ends the program at once.
+    std::unique_ptr<DisplayConnectionLoss> displayLoss_;
     std::unique_ptr<TarnwellApp> tarnwell_;
     std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
     std::unique_ptr<MenuBarExtra> scene_;
