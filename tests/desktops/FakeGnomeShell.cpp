@@ -147,8 +147,8 @@ class FakeGnomeShell::Invocation : public QObject {
 public:
     // `reply` makes the reply's arguments of the value the extension returns, or records why it cannot.
     Invocation(QDBusMessage call, QDBusConnection bus,
-               std::function<std::optional<QVariantList>(const QJSValue&)> reply, QStringList& errors)
-        : call_(std::move(call)), bus_(std::move(bus)), reply_(std::move(reply)), errors_(errors) {}
+               std::function<std::optional<QVariantList>(const QJSValue&)> reply, QStringList& errors, QObject* parent)
+        : QObject(parent), call_(std::move(call)), bus_(std::move(bus)), reply_(std::move(reply)), errors_(errors) {}
 
     Q_INVOKABLE QString get_sender() const { return call_.service(); }
     Q_INVOKABLE void return_value(const QJSValue& variant) {
@@ -231,7 +231,9 @@ public:
             [this, outTypes = declared_.methods.value(message.member())](const QJSValue& variant) {
                 return packed(outTypes, variant);
             },
-            errors_);
+            errors_, this);
+        // Kept by this object: the engine frees nothing it owns when it goes.
+        QJSEngine::setObjectOwnership(invocation, QJSEngine::CppOwnership);
         const QJSValue result = method.callWithInstance(
             object_, {engine_.toScriptValue(message.arguments()), engine_.newQObject(invocation)});
         if (result.isError())
