@@ -11,6 +11,12 @@ for tool in dbus-run-session gnome-keyring-daemon; do
     fi
 done
 
+# A test that cannot start would end before the daemon has found the bus, which it then outlives: none is started.
+if ! command -v "$1" >/dev/null 2>&1; then
+    echo "run-with-keyring: the test program $1 is missing (not built?)" >&2
+    exit 1
+fi
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/runtime"

@@ -15,6 +15,7 @@ const QString reporterInterface = QStringLiteral("com.tarnwell.Tarnwell.FocusRep
 } // namespace
 
 const QString GnomeShellWorkspace::extensionUuid = QStringLiteral("tarnwell-focus@tarnwell.com");
+const QString GnomeShellWorkspace::listenerName = QStringLiteral("com.tarnwell.Tarnwell.FocusListener");
 
 bool GnomeShellWorkspace::isCurrentDesktop(const QString& xdgCurrentDesktop) {
     return xdgCurrentDesktop.split(QLatin1Char(':')).contains(QStringLiteral("GNOME"));
@@ -22,7 +23,10 @@ bool GnomeShellWorkspace::isCurrentDesktop(const QString& xdgCurrentDesktop) {
 
 GnomeShellWorkspace::GnomeShellWorkspace(QDBusConnection sessionBus, NotificationCenter& notificationCenter,
                                          QObject* parent)
-    : QObject(parent), applications_(notificationCenter) {
+    : QObject(parent), applications_(notificationCenter),
+      // Asked for before the shell is, so the extension knows us when our question reaches it.
+      listenerName_(sessionBus, listenerName,
+                    QStringLiteral("the GNOME Shell extension's reports of the focused window")) {
     // Naming the service makes Qt D-Bus take the signal only from the unique name that owns it, the shell.
     sessionBus.connect(shellService, reporterPath, reporterInterface, QStringLiteral("FocusChanged"), this,
                        SLOT(focusChanged(QString, QString, QString, int, QString)));
@@ -56,6 +60,9 @@ void GnomeShellWorkspace::focusUnanswered(const QDBusError& error) {
         qWarning("GNOME Shell is not on the session bus: the active application is not tracked.");
         return;
     }
+    // Another program holds our name, which its own warning says; the extension reports to us once it is ours.
+    if (error.type() == QDBusError::AccessDenied)
+        return;
     qWarning("The Tarnwell GNOME Shell extension is not enabled, so the active application is not tracked. Enable "
              "it with \"gnome-extensions enable %s\" (after installing Tarnwell, log out and back in first so that "
              "the shell finds the extension).",

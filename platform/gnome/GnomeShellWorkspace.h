@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dbus/OwnedBusName.h"
 #include "platform/linux/ActivatedApplications.h"
 #include "tracking/services/WorkspaceProtocol.h"
 
@@ -11,15 +12,19 @@ namespace tarnwell {
 // The workspace of a GNOME session, on the main thread. GNOME Shell tells no other program which window has the
 // focus, so our extension (resources/gnome-shell) does: inside the shell it follows the focused window and exports
 // an object on the shell's own bus connection with the focused window's application id, class, process and title
-// (GetFocus) and a signal for each change (FocusChanged). Only the unique name that owns org.gnome.Shell is
-// listened to. Without the extension, one warning says how to enable it and no application is tracked, rather than
-// a wrong one; once it is enabled, its first report starts the tracking.
+// (GetFocus) and a signal for each change (FocusChanged). As titles name pages and documents, the extension tells
+// only the owner of our bus name, `listenerName` (ours while this object lives): the signal is sent to it alone and
+// GetFocus refuses anyone else. Only the unique name that owns org.gnome.Shell is listened to. Without the
+// extension, one warning says how to enable it and no application is tracked, rather than a wrong one; once it is
+// enabled, it reports to our name at once, which starts the tracking.
 class GnomeShellWorkspace final : public QObject, public WorkspaceProtocol {
     Q_OBJECT
 
 public:
     // The extension as `gnome-extensions` knows it.
     static const QString extensionUuid;
+    // The bus name the extension reports to.
+    static const QString listenerName;
 
     // Whether the session's desktop is GNOME: XDG_CURRENT_DESKTOP, a colon-separated list, names GNOME.
     static bool isCurrentDesktop(const QString& xdgCurrentDesktop);
@@ -40,6 +45,7 @@ private slots:
 
 private:
     ActivatedApplications applications_;
+    OwnedBusName listenerName_;
 };
 
 } // namespace tarnwell

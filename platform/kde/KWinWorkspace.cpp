@@ -13,15 +13,6 @@ namespace tarnwell {
 namespace {
 
 const QString kwinService = QStringLiteral("org.kde.KWin");
-// RequestName's answers: the name is ours, or we wait in its queue behind another owner.
-constexpr uint primaryOwner = 1;
-constexpr uint alreadyOwner = 4;
-
-QDBusMessage busDaemonCall(const QString& method) {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                          QStringLiteral("/org/freedesktop/DBus"),
-                                          QStringLiteral("org.freedesktop.DBus"), method);
-}
 
 } // namespace
 
@@ -40,19 +31,20 @@ QString KWinWorkspace::installedScriptPath() {
 KWinWorkspace::KWinWorkspace(QDBusConnection sessionBus, const QString& scriptPath,
                              NotificationCenter& notificationCenter, QObject* parent)
     : QObject(parent), bus_(std::move(sessionBus)), applications_(notificationCenter), script_(bus_, scriptPath),
-      kwinWatcher_(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+      kwinWatcher_(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange),
+      // Asked for before KWin is, so the name is ours before KWin is asked to run the script.
+      busName_(bus_, busName, QStringLiteral("KWin's reports of the active window")) {
     bus_.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
     connect(&kwinWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &KWinWorkspace::kwinOwnerChanged);
-    // The bus daemon handles our calls in order, so the name is ours before KWin is asked to run the script.
-    bus_.callWithCallback(busDaemonCall(QStringLiteral("RequestName")) << busName << 0u, this,
-                          SLOT(busNameAnswered(QDBusMessage)), SLOT(busNameRefused(QDBusError)));
-    bus_.callWithCallback(busDaemonCall(QStringLiteral("GetNameOwner")) << kwinService, this,
-                          SLOT(kwinOwnerFound(QDBusMessage)), SLOT(kwinMissing(QDBusError)));
+    bus_.callWithCallback(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"))
+            << kwinService,
+        this, SLOT(kwinOwnerFound(QDBusMessage)), SLOT(kwinMissing(QDBusError)));
 }
 
 KWinWorkspace::~KWinWorkspace() {
     bus_.unregisterObject(objectPath);
-    bus_.send(busDaemonCall(QStringLiteral("ReleaseName")) << busName);
 }
 
 void KWinWorkspace::WindowActivated(const QString& desktopFileName, const QString& resourceClass,
@@ -83,19 +75,6 @@ void KWinWorkspace::kwinOwnerFound(const QDBusMessage& reply) {
 
 void KWinWorkspace::kwinMissing(const QDBusError&) {
     qWarning("KWin is not on the session bus: the active application is not tracked until it is.");
-}
-
-void KWinWorkspace::busNameAnswered(const QDBusMessage& reply) {
-    const uint answer = reply.arguments().value(0).toUInt();
-    if (answer != primaryOwner && answer != alreadyOwner)
-        qWarning("Another program holds the bus name %s, so KWin's reports of the active window reach it instead "
-                 "of Tarnwell until it lets the name go.",
-                 qPrintable(busName));
-}
-
-void KWinWorkspace::busNameRefused(const QDBusError& error) {
-    qWarning("The session bus refused us the name %s (%s): the active application is not tracked.", qPrintable(busName),
-             qPrintable(error.name()));
 }
 
 void KWinWorkspace::trustKWin(const QString& uniqueName) {

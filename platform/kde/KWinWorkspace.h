@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dbus/OwnedBusName.h"
 #include "platform/kde/KWinScript.h"
 #include "platform/linux/ActivatedApplications.h"
 #include "tracking/services/WorkspaceProtocol.h"
@@ -51,8 +52,6 @@ private slots:
     void kwinOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     void kwinOwnerFound(const QDBusMessage& reply);
     void kwinMissing(const QDBusError& error);
-    void busNameAnswered(const QDBusMessage& reply);
-    void busNameRefused(const QDBusError& error);
 
 private:
     void trustKWin(const QString& uniqueName);
@@ -61,6 +60,7 @@ private:
     ActivatedApplications applications_;
     KWinScript script_;
     QDBusServiceWatcher kwinWatcher_;
+    OwnedBusName busName_;
     // The unique name that owns org.kde.KWin now; empty while nobody does or before the bus has answered.
     QString kwinOwner_;
 };

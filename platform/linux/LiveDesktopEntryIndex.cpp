@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace tarnwell {
 namespace {
@@ -24,8 +25,9 @@ QString nearestExisting(QString folder) {
 
 } // namespace
 
-LiveDesktopEntryIndex::LiveDesktopEntryIndex()
-    : applicationFolders_(DesktopEntryIndex::applicationFolders()), current_(applicationFolders_) {
+LiveDesktopEntryIndex::LiveDesktopEntryIndex(std::function<void()> changed)
+    : applicationFolders_(DesktopEntryIndex::applicationFolders()), changed_(std::move(changed)),
+      current_(applicationFolders_) {
     using namespace std::chrono_literals;
     settle_.setSingleShot(true);
     settle_.setInterval(1s);
@@ -39,6 +41,8 @@ LiveDesktopEntryIndex::LiveDesktopEntryIndex()
             changedWhileReading_ = false;
             read();
         }
+        if (changed_)
+            changed_();
     });
     watch();
 }

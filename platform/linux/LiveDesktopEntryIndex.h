@@ -6,6 +6,8 @@
 #include <QFutureWatcher>
 #include <QTimer>
 
+#include <functional>
+
 namespace tarnwell {
 
 // The desktop-entry index of the session, kept current while the program runs, so that an application installed
@@ -16,8 +18,9 @@ namespace tarnwell {
 // every entry takes a while; until then the index before the change answers. Lives on one thread with an event loop.
 class LiveDesktopEntryIndex final {
 public:
-    // Reads the folders on the calling thread.
-    LiveDesktopEntryIndex();
+    // Reads the folders on the calling thread. `changed`, when given, hears each new reading once it answers, so
+    // that names given by the earlier one can be looked up again.
+    explicit LiveDesktopEntryIndex(std::function<void()> changed = {});
     LiveDesktopEntryIndex(const LiveDesktopEntryIndex&) = delete;
     LiveDesktopEntryIndex& operator=(const LiveDesktopEntryIndex&) = delete;
 
@@ -30,6 +33,7 @@ private:
     void watch();
 
     const QStringList applicationFolders_;
+    const std::function<void()> changed_;
     DesktopEntryIndex current_;
     QFileSystemWatcher watcher_;
     QTimer settle_;

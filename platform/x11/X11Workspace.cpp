@@ -15,6 +15,7 @@ namespace tarnwell {
 
 X11Workspace::X11Workspace(NotificationCenter& notificationCenter)
     : notificationCenter_(notificationCenter), connection_(X11Connection::open()),
+      desktopEntries_([this] { desktopEntriesChanged(); }),
       processes_(notificationCenter, [this](const RunningApplication& application) {
           if (frontmost_ == application)
               frontmost_.reset();
@@ -104,6 +105,12 @@ void X11Workspace::identityChanged(xcb_window_t window) {
     noteFrontmostProcess();
     postApplicationNotification(notificationCenter_, WorkspaceNotification::didActivateApplication,
                                 client->second.application);
+}
+
+// A program started right after its package installed its entry shows its window before the entry is read.
+void X11Workspace::desktopEntriesChanged() {
+    for (const auto& client : clients_)
+        identityChanged(client.first);
 }
 
 void X11Workspace::follow(xcb_window_t window) {

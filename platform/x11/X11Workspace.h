@@ -15,9 +15,10 @@ namespace tarnwell {
 // application of `_NET_ACTIVE_WINDOW`, and an application terminates when the last local process that showed one of
 // its windows exits; a window closing is no termination, since players and messengers keep running without one.
 // The root properties and each managed window's identity properties are watched, not polled, so a WM_CLASS set
-// after the window appeared is followed. A window's application is known by its desktop entry or its WM_CLASS, never
-// by its title, which can carry the name of a page or a document. Without an X display (a pure Wayland session)
-// there is no frontmost application and nothing is posted.
+// after the window appeared is followed, and every window is named again when the installed applications change, so
+// a window that opened before its entry was read takes its entry's name. A window's application is known by its
+// desktop entry or its WM_CLASS, never by its title, which can carry the name of a page or a document. Without an X
+// display (a pure Wayland session) there is no frontmost application and nothing is posted.
 class X11Workspace final : public WorkspaceProtocol {
 public:
     explicit X11Workspace(NotificationCenter& notificationCenter);
@@ -36,6 +37,7 @@ private:
     void activeWindowChanged();
     void clientListChanged();
     void identityChanged(xcb_window_t window);
+    void desktopEntriesChanged();
     void follow(xcb_window_t window);
     void windowsGone(qint64 pid);
     std::vector<xcb_window_t> clientList() const;

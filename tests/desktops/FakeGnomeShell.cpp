@@ -1,8 +1,15 @@
 #include "tests/desktops/FakeGnomeShell.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace tarnwell::testing {
 
@@ -13,14 +20,27 @@ const QString shellStandIns = QStringLiteral(R"(
     var imports = {
         gi: {
             Gio: {
-                DBus: { session: 'session' },
+                DBus: {
+                    session: {
+                        emit_signal: function (destination, path, interfaceName, name, variant) {
+                            shell.emitSignal(destination, path, interfaceName, name, variant);
+                            return true;
+                        },
+                    },
+                },
+                BusNameWatcherFlags: { NONE: 0 },
+                bus_watch_name_on_connection: function (connection, name, flags, appeared, vanished) {
+                    if (connection !== imports.gi.Gio.DBus.session)
+                        throw new Error('a name watched on another connection than the shell\'s');
+                    return shell.watchName(name, appeared, vanished);
+                },
+                bus_unwatch_name: function (id) { shell.unwatchName(id); },
                 DBusExportedObject: {
                     wrapJSObject: function (xml, object) {
                         var exported = shell.wrapJSObject(xml, object);
                         return {
                             export: function (connection, path) { exported.exportAt(path); },
                             unexport: function () { exported.unexport(); },
-                            emit_signal: function (name, variant) { exported.emitSignal(name, variant); },
                         };
                     },
                 },
@@ -119,7 +139,42 @@ QVariant toDBus(const QJSValue& value, QChar type) {
 
 } // namespace
 
-// An object the extension exported: method calls go to the extension's object, signals go out on the bus.
+// A method call handed to the extension's `<method>Async`, as GJS hands a Gio.DBusMethodInvocation: the extension
+// answers it with a value or a D-Bus error, once.
+class FakeGnomeShell::Invocation : public QObject {
+    Q_OBJECT
+
+public:
+    // `reply` makes the reply's arguments of the value the extension returns, or records why it cannot.
+    Invocation(QDBusMessage call, QDBusConnection bus,
+               std::function<std::optional<QVariantList>(const QJSValue&)> reply, QStringList& errors, QObject* parent)
+        : QObject(parent), call_(std::move(call)), bus_(std::move(bus)), reply_(std::move(reply)), errors_(errors) {}
+
+    Q_INVOKABLE QString get_sender() const { return call_.service(); }
+    Q_INVOKABLE void return_value(const QJSValue& variant) {
+        if (const auto arguments = answering() ? reply_(variant) : std::nullopt)
+            bus_.send(call_.createReply(*arguments));
+    }
+    Q_INVOKABLE void return_dbus_error(const QString& name, const QString& message) {
+        if (answering())
+            bus_.send(call_.createErrorReply(name, message));
+    }
+
+private:
+    bool answering() {
+        if (answered_)
+            errors_.append(QStringLiteral("%1 answered twice").arg(call_.member()));
+        return !std::exchange(answered_, true);
+    }
+
+    QDBusMessage call_;
+    QDBusConnection bus_;
+    std::function<std::optional<QVariantList>(const QJSValue&)> reply_;
+    QStringList& errors_;
+    bool answered_ = false;
+};
+
+// An object the extension exported: method calls go to the extension's object, its signals go out on the bus.
 class FakeGnomeShell::ExportedObject : public QDBusVirtualObject {
     Q_OBJECT
 
@@ -138,43 +193,65 @@ public:
             bus_.unregisterObject(path_);
         path_.clear();
     }
-    Q_INVOKABLE void emitSignal(const QString& name, const QJSValue& variant) {
-        const QString declared = QStringLiteral("(%1)").arg(declared_.signalSignatures.value(name));
-        if (!declared_.signalSignatures.contains(name) ||
-            variant.property(QStringLiteral("signature")).toString() != declared) {
-            errors_.append(QStringLiteral("signal %1 sent as %2, declared %3")
-                               .arg(name, variant.property(QStringLiteral("signature")).toString(), declared));
+
+    bool exports(const QString& path, const QString& interface) const {
+        return !path_.isEmpty() && path == path_ && interface == declared_.name;
+    }
+
+    // As GDBus sends it: to the destination alone, or to every client that listens when there is none.
+    void emitSignal(const QJSValue& destination, const QString& name, const QJSValue& variant) {
+        const auto arguments = declared_.signalSignatures.contains(name)
+                                   ? packed(declared_.signalSignatures.value(name), variant)
+                                   : std::nullopt;
+        if (!arguments) {
+            errors_.append(QStringLiteral("signal %1 is not declared as sent").arg(name));
             return;
         }
-        auto signal = QDBusMessage::createSignal(path_, declared_.name, name);
-        signal.setArguments(
-            arguments(declared_.signalSignatures.value(name), variant.property(QStringLiteral("values"))));
+        auto signal = destination.isString()
+                          ? QDBusMessage::createTargetedSignal(destination.toString(), path_, declared_.name, name)
+                          : QDBusMessage::createSignal(path_, declared_.name, name);
+        signal.setArguments(*arguments);
         bus_.send(signal);
         roundTrip(bus_);
     }
 
     QString introspect(const QString&) const override { return xml_; }
 
+    // As GJS's wrapper calls the object's `<member>Async` (the extension has no method GJS would call first).
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.interface() != declared_.name || !declared_.methods.contains(message.member()))
             return false;
-        const QString outTypes = declared_.methods.value(message.member());
-        QJSValue result = object_.property(message.member()).callWithInstance(object_);
-        if (result.isError()) {
-            errors_.append(result.toString());
+        const QJSValue method = object_.property(message.member() + QStringLiteral("Async"));
+        if (!method.isCallable()) {
+            errors_.append(QStringLiteral("no handler %1Async for %1").arg(message.member()));
             return false;
         }
-        // GJS takes an array for several out arguments, the value itself for one.
-        if (outTypes.size() == 1) {
-            QJSValue single = engine_.newArray(1);
-            single.setProperty(0, result);
-            result = single;
-        }
-        connection.send(message.createReply(arguments(outTypes, result)));
+        auto* invocation = new Invocation(
+            message, connection,
+            [this, outTypes = declared_.methods.value(message.member())](const QJSValue& variant) {
+                return packed(outTypes, variant);
+            },
+            errors_, this);
+        // Kept by this object: the engine frees nothing it owns when it goes.
+        QJSEngine::setObjectOwnership(invocation, QJSEngine::CppOwnership);
+        const QJSValue result = method.callWithInstance(
+            object_, {engine_.toScriptValue(message.arguments()), engine_.newQObject(invocation)});
+        if (result.isError())
+            errors_.append(result.toString());
         return true;
     }
 
 private:
+    // The arguments of a GLib.Variant of the tuple of `types`; none when it is of another type.
+    std::optional<QVariantList> packed(const QString& types, const QJSValue& variant) {
+        const QString signature = variant.property(QStringLiteral("signature")).toString();
+        if (signature != QStringLiteral("(%1)").arg(types)) {
+            errors_.append(QStringLiteral("a value of type %1 where (%2) is declared").arg(signature, types));
+            return std::nullopt;
+        }
+        return arguments(types, variant.property(QStringLiteral("values")));
+    }
+
     QVariantList arguments(const QString& types, const QJSValue& values) {
         QVariantList converted;
         const int count = values.property(QStringLiteral("length")).toInt();
@@ -228,6 +305,66 @@ void FakeGnomeShell::focus(const std::optional<ShellWindow>& window) {
 
 void FakeGnomeShell::retitleFocusWindow(const QString& title) {
     check(engine_.globalObject().property(QStringLiteral("retitleFocusWindow")).call({title}));
+}
+
+void FakeGnomeShell::emitSignal(const QJSValue& destination, const QString& path, const QString& interface,
+                                const QString& name, const QJSValue& variant) {
+    const auto exported =
+        std::ranges::find_if(exported_, [&](const auto& object) { return object->exports(path, interface); });
+    if (exported == exported_.end()) {
+        scriptErrors.append(QStringLiteral("signal %1 of %2 at %3, which is not exported").arg(name, interface, path));
+        return;
+    }
+    (*exported)->emitSignal(destination, name, variant);
+}
+
+int FakeGnomeShell::watchName(const QString& name, const QJSValue& appeared, const QJSValue& vanished) {
+    const int id = nextWatch_++;
+    auto& watch = *watches_.emplace(id, std::make_unique<NameWatch>()).first->second;
+    watch.name = name;
+    watch.appeared = appeared;
+    watch.vanished = vanished;
+    watch.watcher.setConnection(peer_.bus());
+    watch.watcher.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    watch.watcher.addWatchedService(name);
+    connect(&watch.watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this, id](const QString&, const QString&, const QString& owner) { ownerChanged(id, owner, false); });
+    // As GIO: the first report comes from the event loop, once the bus has said who owns the name. Qt may hand over
+    // a change of owner before that answer: the change is the newer news then.
+    auto* initialOwner =
+        new QDBusPendingCallWatcher(peer_.bus().interface()->asyncCall(QStringLiteral("GetNameOwner"), name), this);
+    connect(initialOwner, &QDBusPendingCallWatcher::finished, this, [this, id, initialOwner] {
+        initialOwner->deleteLater();
+        const QDBusPendingReply<QString> reply = *initialOwner;
+        ownerChanged(id, reply.isError() ? QString() : reply.value(), true);
+    });
+    return id;
+}
+
+void FakeGnomeShell::unwatchName(int id) {
+    if (watches_.erase(id) == 0)
+        scriptErrors.append(QStringLiteral("unwatched name watch %1, which is not watching").arg(id));
+}
+
+void FakeGnomeShell::ownerChanged(int id, const QString& owner, bool isInitialOwner) {
+    const auto found = watches_.find(id);
+    if (found == watches_.end())
+        return;
+    NameWatch& watch = *found->second;
+    if ((isInitialOwner && watch.reported) || watch.reported == owner)
+        return;
+    const QJSValue connection = engine_.globalObject()
+                                    .property(QStringLiteral("imports"))
+                                    .property(QStringLiteral("gi"))
+                                    .property(QStringLiteral("Gio"))
+                                    .property(QStringLiteral("DBus"))
+                                    .property(QStringLiteral("session"));
+    // GIO reports a new owner that replaced another as the name vanishing, then appearing.
+    if (!watch.reported.value_or(QString()).isEmpty() && !owner.isEmpty())
+        check(watch.vanished.call({connection, watch.name}));
+    watch.reported = owner;
+    check(owner.isEmpty() ? watch.vanished.call({connection, watch.name})
+                          : watch.appeared.call({connection, watch.name, owner}));
 }
 
 QObject* FakeGnomeShell::wrapJSObject(const QString& interfaceXml, const QJSValue& object) {

@@ -2,6 +2,7 @@
 #include "tests/desktops/DesktopPrograms.h"
 #include "tests/desktops/HeadlessCompositor.h"
 #include "tests/desktops/RecordedWarnings.h"
+#include "tests/platform/BusPeer.h"
 #include "tests/platform/InstalledApplications.h"
 
 #include <QDBusMessage>
@@ -50,12 +51,15 @@ void installExtension(const QString& home) {
     keyfile.write("[org/gnome/shell]\nenabled-extensions=['" + GnomeShellWorkspace::extensionUuid.toUtf8() + "']\n");
 }
 
-bool extensionAnswers() {
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+// The extension's answer to a question about the focus asked on `bus`: "answered", or the error's name.
+QString focusAnswer(const QDBusConnection& bus) {
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
         QStringLiteral("org.gnome.Shell"), QStringLiteral("/com/tarnwell/Tarnwell/FocusReporter"),
         QStringLiteral("com.tarnwell.Tarnwell.FocusReporter"), QStringLiteral("GetFocus")));
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return reply.type() == QDBusMessage::ReplyMessage ? QStringLiteral("answered") : reply.errorName();
 }
+
+const QString refused = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
 } // namespace
 
@@ -77,10 +81,11 @@ private slots:
                                  {QStringLiteral("--headless"), QStringLiteral("--wayland"), QStringLiteral("--no-x11"),
                                   QStringLiteral("--virtual-monitor"), QStringLiteral("1024x768"),
                                   QStringLiteral("--wayland-display"), QStringLiteral("tarnwell-shell")},
-                                 QStringLiteral("tarnwell-shell"), environment, [](const QString& home) {
-                                     installExtension(home);
-                                 });
-        QTRY_VERIFY2_WITH_TIMEOUT(extensionAnswers(), shell.log().constData(), 60000);
+                                 QStringLiteral("tarnwell-shell"), environment,
+                                 [](const QString& home) { installExtension(home); });
+        // Until the program owns its bus name, the extension tells no one where the focus is.
+        BusPeer otherProgram(QStringLiteral("other-program"));
+        QTRY_VERIFY2_WITH_TIMEOUT(focusAnswer(otherProgram.bus()) == refused, shell.log().constData(), 60000);
         qInfo("GNOME Shell answered through the extension after %lld ms", started.elapsed());
 
         // The workspace takes the extension's answer as it is: a wrong signature would be a warning.
@@ -89,8 +94,10 @@ private slots:
         GnomeDesktop desktop(QDBusConnection::sessionBus(), center);
         // Nobody has touched the headless shell's input since it started.
         QTRY_VERIFY_WITH_TIMEOUT(
-            desktop.eventSource().secondsSinceLastEventType(EventSourceState::hidSystemState, anyInputEventType) >= 1.0, 20000);
-        QVERIFY2(extensionAnswers(), "the workspace's question was answered before this one");
+            desktop.eventSource().secondsSinceLastEventType(EventSourceState::hidSystemState, anyInputEventType) >= 1.0,
+            20000);
+        QCOMPARE(focusAnswer(QDBusConnection::sessionBus()), QStringLiteral("answered"));
+        QCOMPARE(focusAnswer(otherProgram.bus()), refused);
         QCOMPARE(log.warnings, QStringList());
     }
 };

@@ -28,13 +28,31 @@ const RunningApplication alpha{QStringLiteral("Alpha"), QStringLiteral("Alpha")}
 const QString reporterPath = QStringLiteral("/com/tarnwell/Tarnwell/FocusReporter");
 const QString reporterInterface = QStringLiteral("com.tarnwell.Tarnwell.FocusReporter");
 
+// The shell's answer to a question about the focus asked on `bus`; an invalid message when none came.
+QDBusMessage focusAsked(const QDBusConnection& bus) {
+    QDBusPendingCall answer = bus.asyncCall(QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), reporterPath, reporterInterface, QStringLiteral("GetFocus")));
+    if (!QTest::qWaitFor([&] { return answer.isFinished(); }, 5000))
+        return {};
+    return answer.reply();
+}
+
+// Counts the focus reports a client hears.
+class ReportCounter : public QObject {
+    Q_OBJECT
+
+public:
+    int reports = 0;
+
+public slots:
+    void focusChanged() { ++reports; }
+};
+
 // Returns once the workspace has had what the shell sent before this call (its answer to the workspace's first
 // question, the focus changes): ours, asked after it on the same connection, is answered after it, and what the
 // workspace has is then waiting as an event, which processEvents() hands over.
 bool shellAnsweredTheWorkspace() {
-    const QDBusPendingCall probe = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Shell"), reporterPath, reporterInterface, QStringLiteral("GetFocus")));
-    const bool answered = QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
+    const bool answered = focusAsked(QDBusConnection::sessionBus()).type() != QDBusMessage::InvalidMessage;
     QCoreApplication::processEvents();
     return answered;
 }
@@ -143,6 +161,31 @@ private slots:
         QVERIFY(posts->activations.applications.isEmpty());
         shell->focus(windowOf("Alpha"));
         QTRY_COMPARE_WITH_TIMEOUT(posts->activations.applications, QList{alpha}, 5000);
+    }
+
+    // A window's title names a page or a document: no program but Tarnwell learns it, or even where the focus is.
+    void tellsNoOtherProgramWhereTheFocusIs() {
+        shell->enableExtension();
+        startWorkspace();
+        QVERIFY(shellAnsweredTheWorkspace());
+        BusPeer other(QStringLiteral("other-program"));
+        ReportCounter heard;
+        QVERIFY(other.bus().connect(QString(), reporterPath, reporterInterface, QStringLiteral("FocusChanged"), &heard,
+                                    SLOT(focusChanged())));
+
+        const QDBusMessage answer = focusAsked(other.bus());
+        QCOMPARE(answer.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(answer.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+
+        shell->focus(windowOf("Alpha", 0, QStringLiteral("Payroll 2025 - confidential.xlsx")));
+        shell->retitleFocusWindow(QStringLiteral("Offer letter.odt - Alpha"));
+        QVERIFY(shellAnsweredTheWorkspace());
+        QCOMPARE(posts->activations.applications, QList{alpha});
+        QCOMPARE(workspace->frontmostProcess()->get().windowTitle, QStringLiteral("Offer letter.odt - Alpha"));
+        // The other connection reads the bus in order: what was sent to it before this answer is waiting by now.
+        roundTrip(other.bus());
+        QCoreApplication::processEvents();
+        QCOMPARE(heard.reports, 0);
     }
 
     // The browser queries learn the focused window's process and title, and each later title of that window (a tab

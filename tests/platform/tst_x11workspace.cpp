@@ -1,47 +1,27 @@
 #include "platform/x11/X11Workspace.h"
+#include "tests/platform/InstalledApplications.h"
 #include "tests/platform/X11TestWindow.h"
 #include "tests/platform/X11WindowProcess.h"
 #include "tests/support/PostedApplications.h"
 #include "tests/support/WorkspaceContract.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(tarnwell::testing::X11TestWindow::Properties)
 
 using namespace tarnwell;
-using tarnwell::testing::X11TestWindow;
+using tarnwell::testing::InstalledApplications;
 using tarnwell::testing::PostedApplications;
+using tarnwell::testing::X11TestWindow;
 using tarnwell::testing::X11WindowProcess;
 
 namespace {
 
 const QByteArray secretTitle = "Payroll 2025 - confidential.xlsx";
 
-// A session's installed applications: desktop entries in a private XDG_DATA_HOME, with no system directories.
-class InstalledApplications {
-public:
-    InstalledApplications() {
-        QDir(home_.path()).mkpath(QStringLiteral("applications"));
-        qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-        qputenv("XDG_DATA_DIRS", system_.path().toUtf8());
-    }
-
-    void install(const QString& relativePath, const QByteArray& contents) {
-        const QString path = home_.path() + QStringLiteral("/applications/") + relativePath;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-    }
-
-private:
-    QTemporaryDir home_;
-    QTemporaryDir system_;
-};
+// The installed applications are read again a second after they change, on a loaded machine later.
+constexpr int entryPatience = 30000;
 
 X11TestWindow::Properties windowOf(const QByteArray& instance, const QByteArray& windowClass) {
     return {instance, windowClass, {}, false, secretTitle};
@@ -243,6 +223,51 @@ private slots:
         QCOMPARE(workspace.frontmostApplication(), std::optional(expected.last()));
     }
 
+    // A window that showed before its application's entry was read (a program started right after its package was
+    // installed, or one open all along) takes the entry's name once the entry is read.
+    void namesAWindowByAnEntryInstalledAfterItShowed_data() {
+        QTest::addColumn<bool>("activeWhenInstalled");
+        QTest::newRow("active window") << true;
+        QTest::newRow("window in the background, activated afterwards") << false;
+    }
+
+    void namesAWindowByAnEntryInstalledAfterItShowed() {
+        QFETCH(bool, activeWhenInstalled);
+        InstalledApplications applications;
+        X11TestWindow other(windowOf("other", "Other"));
+        QVERIFY(other.activate());
+        NotificationCenter center;
+        PostedApplications activations(center, WorkspaceNotification::didActivateApplication);
+        X11Workspace workspace(center);
+        const std::optional<RunningApplication> otherApplication =
+            RunningApplication{QStringLiteral("Other"), QStringLiteral("Other")};
+        const RunningApplication byClass{QStringLiteral("Acme-viewer"), QStringLiteral("Acme-viewer")};
+        X11TestWindow viewerWindow(windowOf("acme-viewer", "Acme-viewer"));
+        QVERIFY(viewerWindow.activate());
+        QTRY_COMPARE_WITH_TIMEOUT(activations.applications, QList{byClass}, 2000);
+        if (!activeWhenInstalled) {
+            QVERIFY(other.activate());
+            QTRY_COMPARE_WITH_TIMEOUT(workspace.frontmostApplication(), otherApplication, 2000);
+        }
+
+        applications.install(QStringLiteral("acme-viewer.desktop"),
+                             "[Desktop Entry]\nType=Application\nName=Acme Viewer\nExec=viewer\n");
+
+        // A window in the background is named by what the workspace knows of it when the user switches to it.
+        const auto frontmostAfterSwitching = [&] {
+            const bool switched =
+                activeWhenInstalled ||
+                (other.activate() &&
+                 QTest::qWaitFor([&] { return workspace.frontmostApplication() == otherApplication; }, 2000) &&
+                 viewerWindow.activate() &&
+                 QTest::qWaitFor([&] { return workspace.frontmostApplication() != otherApplication; }, 2000));
+            return switched ? workspace.frontmostApplication() : std::nullopt;
+        };
+        const RunningApplication viewer{QStringLiteral("Acme Viewer"), QStringLiteral("acme-viewer")};
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostAfterSwitching(), std::optional(viewer), entryPatience);
+        QCOMPARE(activations.applications.last(), viewer);
+    }
+
     void hasNoFrontmostApplicationWithoutDisplay() {
         const QByteArray display = qgetenv("DISPLAY");
         qunsetenv("DISPLAY");
@@ -266,8 +291,8 @@ public:
     }
     bool activate(const Window& window) override {
         const QByteArray windowClass = window.windowClass.toUtf8();
-        windows_.push_back(std::make_unique<X11TestWindow>(X11TestWindow::Properties{
-            windowClass.toLower(), windowClass, window.appId.toUtf8(), false, secretTitle}));
+        windows_.push_back(std::make_unique<X11TestWindow>(
+            X11TestWindow::Properties{windowClass.toLower(), windowClass, window.appId.toUtf8(), false, secretTitle}));
         return windows_.back()->activate();
     }
     bool activateNoWindow() override {

@@ -1,9 +1,13 @@
 #include "tests/support/FakeServiceProcess.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +110,10 @@ private slots:
     void tokensOutliveARestartWithTheirStateFile();
     void unusableStateFileIsRefused_data();
     void unusableStateFileIsRefused();
+    void statePathWhereNoFileCanBeKeptIsRefused_data();
+    void statePathWhereNoFileCanBeKeptIsRefused();
+    void usageGoesWhereItWasAskedFor_data();
+    void usageGoesWhereItWasAskedFor();
     void portInUseIsRefused();
     void answeredRequestIsPrintedAsOneLine_data();
     void answeredRequestIsPrintedAsOneLine();
@@ -474,6 +482,59 @@ void FakeServiceTest::unusableStateFileIsRefused() {
                                         " is not a state file of the fake service: " + problem + "\n");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), contents);
+}
+
+// Refused at the start with one line, rather than failing at every token it issues.
+void FakeServiceTest::statePathWhereNoFileCanBeKeptIsRefused_data() {
+    QTest::addColumn<QString>("path"); // under a private folder
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a folder") << "state"
+                              << "{path} is a folder, not a state file";
+    QTest::newRow("in a missing folder") << "missing/state.json"
+                                         << "cannot keep the state in {path}: the folder {folder} does not exist";
+}
+
+void FakeServiceTest::statePathWhereNoFileCanBeKeptIsRefused() {
+    QFETCH(QString, path);
+    QFETCH(QString, problem);
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("state")));
+    const QString statePath = folder.filePath(path);
+
+    FakeServiceProcess service({.arguments = {QStringLiteral("--state"), statePath}, .capturesErrorOutput = true});
+
+    QVERIFY(!service.isRunning());
+    QCOMPARE(service.exitStatus(), 1);
+    problem.replace(QStringLiteral("{path}"), statePath)
+        .replace(QStringLiteral("{folder}"), QFileInfo(statePath).path());
+    QCOMPARE(service.errorOutput(), "fake-service: " + problem.toUtf8() + "\n");
+}
+
+// Asked for, the usage is the answer; given after a mistake, it is an error.
+void FakeServiceTest::usageGoesWhereItWasAskedFor_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<bool>("onStandardOutput");
+    QTest::newRow("--help") << "--help" << 0 << true;
+    QTest::newRow("an unknown option") << "--verbose" << 2 << false;
+    QTest::newRow("--state without its file") << "--state" << 2 << false;
+}
+
+void FakeServiceTest::usageGoesWhereItWasAskedFor() {
+    QFETCH(QString, argument);
+    QFETCH(int, exitStatus);
+    QFETCH(bool, onStandardOutput);
+    QProcess service;
+    service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fake-service"), {argument});
+    QVERIFY(service.waitForFinished(60000));
+
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), exitStatus);
+    const QByteArray output = service.readAllStandardOutput();
+    const QByteArray errors = service.readAllStandardError();
+    QVERIFY2((onStandardOutput ? output : errors).startsWith("usage: "), (output + errors).constData());
+    QCOMPARE(onStandardOutput ? errors : output, QByteArray());
 }
 
 // A second service on the same port would take half of the client's connections: it refuses to start instead.

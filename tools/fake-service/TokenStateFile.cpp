@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,11 +42,19 @@ std::string systemError(const std::string& what) {
 } // namespace
 
 TokenStateFile::Loaded TokenStateFile::load() const {
+    std::error_code error;
+    if (std::filesystem::is_directory(path_, error))
+        return {std::nullopt, path_ + " is a folder, not a state file"};
     std::ifstream file(path_, std::ios::binary);
     if (!file) {
-        if (errno == ENOENT)
-            return {Tokens{}, {}};
-        return {std::nullopt, systemError("cannot read " + path_)};
+        if (errno != ENOENT)
+            return {std::nullopt, systemError("cannot read " + path_)};
+        // The first run: the file is made at the first change, in a folder that must be there by then.
+        const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+            return {std::nullopt,
+                    "cannot keep the state in " + path_ + ": the folder " + folder.string() + " does not exist"};
+        return {Tokens{}, {}};
     }
     std::ostringstream text;
     text << file.rdbuf();
@@ -56,8 +65,7 @@ TokenStateFile::Loaded TokenStateFile::load() const {
     std::optional<std::set<std::string>> access = stringSet(state, accessKey);
     std::optional<std::set<std::string>> refresh = stringSet(state, refreshKey);
     if (!access || !refresh)
-        return {std::nullopt,
-                notOurs + "\"" + accessKey + "\" and \"" + refreshKey + "\" must be arrays of strings"};
+        return {std::nullopt, notOurs + "\"" + accessKey + "\" and \"" + refreshKey + "\" must be arrays of strings"};
     return {Tokens{std::move(*access), std::move(*refresh)}, {}};
 }
 

@@ -25,7 +25,8 @@ public:
 
     const std::string& path() const { return path_; }
     // No tokens when the file does not exist yet (the first run); an error when it cannot be read or is not a file
-    // this service wrote, which the service refuses rather than start afresh over tokens a client may still hold.
+    // this service wrote, which the service refuses rather than start afresh over tokens a client may still hold, and
+    // when it could not be written either (its folder is missing), rather than fail at every change.
     Loaded load() const;
     // Replaces the file's contents with `tokens`; the reason when it could not be written.
     std::optional<std::string> save(const Tokens& tokens) const;

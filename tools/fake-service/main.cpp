@@ -14,6 +14,14 @@ namespace {
 // command tells that apart from other failures.
 constexpr int portInUseStatus = 3;
 
+void printUsage(std::FILE* stream, const char* program) {
+    std::fprintf(stream,
+                 "usage: %s [--port N] [--state FILE]\n"
+                 "Stands in for the Tarnwell service on 127.0.0.1, port 8765 by default (0 takes a free port).\n"
+                 "--state keeps the tokens it issues in FILE, for a later start with the same file.\n",
+                 program);
+}
+
 } // namespace
 
 // fake-service [--port N] [--state FILE]: serves on 127.0.0.1, port 8765 by default; 0 picks a free port. The first
@@ -30,8 +38,11 @@ int main(int argc, char** argv) {
             port = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
             tokenFile.emplace(argv[++i]);
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            printUsage(stdout, argv[0]);
+            return 0;
         } else {
-            std::fprintf(stderr, "usage: %s [--port N] [--state FILE]\n", argv[0]);
+            printUsage(stderr, argv[0]);
             return 2;
         }
     }

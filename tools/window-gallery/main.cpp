@@ -24,6 +24,16 @@ using namespace tarnwell::gallery;
 
 namespace {
 
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// The offscreen platform keeps no size limits and warns at each change of the window's, which follow its pages; the
+// pictures are taken at the window's own size all the same.
+void dropOffscreenSizeHintWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    defaultMessageHandler(type, context, message);
+}
+
 // Gives the page switches and the rings' animations the time to settle before the picture is taken.
 void settle() {
     QEventLoop loop;
@@ -156,6 +166,7 @@ const QList<Shot>& shots() {
 int main(int argc, char* argv[]) {
     // Drawn as the program draws them.
     useSoftwareRendering();
+    defaultMessageHandler = qInstallMessageHandler(dropOffscreenSizeHintWarning);
     QGuiApplication app(argc, argv);
     const std::optional<QDir> output = tarnwell::gallery::galleryOutputFolder(argc, argv);
     if (!output)

@@ -1,16 +1,21 @@
 // Tarnwell's GNOME Shell extension: GNOME Shell tells no other program which window has the focus, so this tells
-// the Tarnwell time tracker. It exports an object on the shell's session bus connection with the focused window's
-// application id, window class, process id and title (GetFocus) and a signal for each change of focus, and of the
-// focused window's title (FocusChanged). The title only tells Tarnwell's browser queries which of a browser's windows
-// is in front. GNOME 43 style (imports.gi, init() returning the extension).
+// the Tarnwell time tracker, and only it. It exports an object on the shell's session bus connection with the focused
+// window's application id, window class, process id and title (GetFocus) and a signal for each change of focus, and
+// of the focused window's title (FocusChanged). The title only tells Tarnwell's browser queries which of a browser's
+// windows is in front; as titles name pages and documents, no other program may learn them: the signal goes to the
+// owner of Tarnwell's bus name alone, and GetFocus answers no one else. GNOME 43 style (imports.gi, init() returning
+// the extension).
 'use strict';
 
 const { Gio, GLib, Shell } = imports.gi;
 
 const objectPath = '/com/tarnwell/Tarnwell/FocusReporter';
+const interfaceName = 'com.tarnwell.Tarnwell.FocusReporter';
+// The bus name Tarnwell owns while it runs.
+const listenerName = 'com.tarnwell.Tarnwell.FocusListener';
 const interfaceXml = `
 <node>
-  <interface name="com.tarnwell.Tarnwell.FocusReporter">
+  <interface name="${interfaceName}">
     <method name="GetFocus">
       <arg type="s" name="appId" direction="out"/>
       <arg type="s" name="wmClass" direction="out"/>
@@ -45,14 +50,26 @@ class FocusReporter {
     enable() {
         this._titledWindow = null;
         this._titleHandler = 0;
+        // The unique name that owns listenerName now; null while no one does.
+        this._listener = null;
         this._exported = Gio.DBusExportedObject.wrapJSObject(interfaceXml, this);
         this._exported.export(Gio.DBus.session, objectPath);
         this._focusHandler = global.display.connect('notify::focus-window', () => this._focusChanged());
-        // Tarnwell may have asked before the extension was enabled: tell it where the focus is now.
-        this._focusChanged();
+        // Tarnwell may have started before the extension was enabled: it hears where the focus is as soon as its
+        // name is known here.
+        this._listenerWatch = Gio.bus_watch_name_on_connection(Gio.DBus.session, listenerName,
+            Gio.BusNameWatcherFlags.NONE, (connection, name, owner) => {
+                this._listener = owner;
+                this._focusChanged();
+            }, () => {
+                this._listener = null;
+            });
     }
 
     disable() {
+        Gio.bus_unwatch_name(this._listenerWatch);
+        this._listenerWatch = 0;
+        this._listener = null;
         global.display.disconnect(this._focusHandler);
         this._focusHandler = 0;
         this._followTitleOf(null);
@@ -60,8 +77,15 @@ class FocusReporter {
         this._exported = null;
     }
 
-    GetFocus() {
-        return describe(global.display.focus_window);
+    // Tarnwell takes its name before it asks, and the bus tells the shell of the new owner before it passes on the
+    // question, so the listener is known here by then.
+    GetFocusAsync(parameters, invocation) {
+        if (!this._listener || invocation.get_sender() !== this._listener) {
+            invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
+                'Only Tarnwell is told which window has the focus.');
+            return;
+        }
+        invocation.return_value(new GLib.Variant('(sssis)', describe(global.display.focus_window)));
     }
 
     _focusChanged() {
@@ -70,7 +94,10 @@ class FocusReporter {
         if (!window)
             return;
         this._followTitleOf(window);
-        this._exported.emit_signal('FocusChanged', new GLib.Variant('(sssis)', describe(window)));
+        if (this._listener) {
+            Gio.DBus.session.emit_signal(this._listener, objectPath, interfaceName, 'FocusChanged',
+                new GLib.Variant('(sssis)', describe(window)));
+        }
     }
 
     // Reports the focused window again when its title changes (a browser's window takes its tab's title).
