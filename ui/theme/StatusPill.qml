@@ -19,9 +19,12 @@ Item {
     readonly property bool isActive: status === StatusPill.Active
     readonly property string label: isActive ? "Active" : "Error"
     readonly property color tint: isActive ? Color.statusGreen : Color.errorRed
-    // Where the dot is headed: while pulsing it breathes out to this scale and opacity and back again.
-    readonly property real dotTargetScale: isPulsing ? 1.3 : 1.0
-    readonly property real dotTargetOpacity: isPulsing ? 0.6 : 1.0
+    // The dot's scale and opacity at the top of a breath.
+    readonly property real breathScale: 1.3
+    readonly property real breathOpacity: 0.6
+    // Whoever could see the dot breathe: its window has the focus and is on screen. A window the user has turned
+    // away from draws nothing, so the program costs what it costs with the window closed.
+    readonly property bool isWatched: Window.active && exposure.isExposed
 
     function updatePulsing() {
         isPulsing = isActive;
@@ -33,8 +36,6 @@ Item {
     // Qt 6.4's qmllint cannot tell that Qt.callLater is a method.
     Component.onCompleted: Qt.callLater(updatePulsing) // qmllint disable type
     onStatusChanged: Qt.callLater(updatePulsing) // qmllint disable type
-    // A pill that stops pulsing settles back to the still dot once instead of breathing on.
-    onIsPulsingChanged: isPulsing ? settling.stop() : settling.restart()
 
     Rectangle {
         anchors.fill: parent
@@ -48,14 +49,14 @@ Item {
         spacing: 4
 
         Rectangle {
-            id: dot
-
             objectName: "dot"
             anchors.verticalCenter: parent.verticalCenter
             width: 6
             height: 6
             radius: 3
             color: pill.tint
+            scale: 1 + (pill.breathScale - 1) * breath.value
+            opacity: 1 - (1 - pill.breathOpacity) * breath.value
         }
         Text {
             objectName: "label"
@@ -67,48 +68,22 @@ Item {
         }
     }
 
-    SequentialAnimation {
-        running: pill.isPulsing
-        loops: Animation.Infinite
+    // Out to the top of a breath in 1.2 s, ease-in-out, and back, for ever; a pill that stops pulsing settles back
+    // to the still dot once. A few even steps each way look the same on a dot this small as a frame for every
+    // refresh of the screen, which kept the whole window drawing sixty times a second.
+    PulseClock {
+        id: breath
 
-        PulseStep {
-            dot: dot
-            scaleTo: pill.dotTargetScale
-            opacityTo: pill.dotTargetOpacity
-        }
-        PulseStep {
-            dot: dot
-            scaleTo: 1
-            opacityTo: 1
-        }
+        objectName: "breath"
+        running: pill.isPulsing && pill.isWatched
+        duration: 1200
+        steps: 8
+        easing.type: Easing.Bezier
+        easing.bezierCurve: Metrics.easeInOutCurve
     }
-    PulseStep {
-        id: settling
+    WindowExposure {
+        id: exposure
 
-        dot: dot
-        scaleTo: pill.dotTargetScale
-        opacityTo: pill.dotTargetOpacity
-    }
-
-    // One ease-in-out move of the dot's scale and opacity over 1.2 s.
-    component PulseStep: ParallelAnimation {
-        id: step
-
-        property Item dot
-        property real scaleTo
-        property real opacityTo
-
-        EaseInOut {
-            target: step.dot
-            property: "scale"
-            to: step.scaleTo
-            duration: 1200
-        }
-        EaseInOut {
-            target: step.dot
-            property: "opacity"
-            to: step.opacityTo
-            duration: 1200
-        }
+        window: pill.Window.window
     }
 }

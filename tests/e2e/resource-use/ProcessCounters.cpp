@@ -11,12 +11,13 @@
 namespace tarnwell::testing {
 namespace {
 
-// A counter of the thread's context switches, and of the threads it starts from now on; -1 when refused.
-int openCounter(qint64 thread) {
+// A counter of the thread's context switches or its time on the processor (`config`), and of the threads it starts
+// from now on; -1 when refused.
+int openCounter(qint64 thread, std::uint64_t config) {
     perf_event_attr attributes{};
     attributes.type = PERF_TYPE_SOFTWARE;
     attributes.size = sizeof attributes;
-    attributes.config = PERF_COUNT_SW_CONTEXT_SWITCHES;
+    attributes.config = config;
     attributes.inherit = 1;
     return int(::syscall(SYS_perf_event_open, &attributes, pid_t(thread), -1, -1, PERF_FLAG_FD_CLOEXEC));
 }
@@ -28,31 +29,39 @@ std::unique_ptr<ProcessCounters> ProcessCounters::open(qint64 pid) {
     const QStringList threads =
         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& thread : threads) {
-        const int counter = openCounter(thread.toLongLong());
-        if (counter >= 0)
-            counters->counters_.push_back(counter);
+        const int switches = openCounter(thread.toLongLong(), PERF_COUNT_SW_CONTEXT_SWITCHES);
+        const int clock = openCounter(thread.toLongLong(), PERF_COUNT_SW_TASK_CLOCK);
+        if (switches >= 0)
+            counters->switchCounters_.push_back(switches);
+        if (clock >= 0)
+            counters->clockCounters_.push_back(clock);
         // A thread that ended since the listing is no loss; a refusal of the main thread is.
-        else if (thread.toLongLong() == pid)
+        if ((switches < 0 || clock < 0) && thread.toLongLong() == pid)
             return nullptr;
     }
     return threads.isEmpty() ? nullptr : std::move(counters);
 }
 
 ProcessCounters::~ProcessCounters() {
-    for (const int counter : counters_)
-        ::close(counter);
+    for (const std::vector<int>* counters : {&switchCounters_, &clockCounters_})
+        for (const int counter : *counters)
+            ::close(counter);
 }
 
-std::optional<qint64> ProcessCounters::contextSwitches() const {
-    // Each counter's value holds the threads its thread started, ended ones included.
-    std::uint64_t total = 0;
-    for (const int counter : counters_) {
+std::optional<double> ProcessCounters::cpuSeconds() const {
+    const std::optional<qint64> nanoseconds = total(clockCounters_);
+    return nanoseconds ? std::optional(double(*nanoseconds) / 1e9) : std::nullopt;
+}
+
+std::optional<qint64> ProcessCounters::total(const std::vector<int>& counters) {
+    std::uint64_t sum = 0;
+    for (const int counter : counters) {
         std::uint64_t value = 0;
         if (::read(counter, &value, sizeof value) != ssize_t(sizeof value))
             return std::nullopt;
-        total += value;
+        sum += value;
     }
-    return qint64(total);
+    return qint64(sum);
 }
 
 } // namespace tarnwell::testing

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <unistd.h>
-
 namespace tarnwell::testing {
 
 namespace {
@@ -37,19 +35,13 @@ QMap<QString, qint64> ProcessUsage::wakeUpsSince(const ProcessUsage& earlier) co
 
 std::optional<ProcessUsage> ProcessUsage::read(qint64 pid) {
     const QString root = QStringLiteral("/proc/%1").arg(pid);
-    // stat: "pid (comm) state ..." where comm may hold spaces and parentheses; the fields after it are fixed.
-    const QByteArray stat = readFile(root + QStringLiteral("/stat"));
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     const QByteArray status = readFile(root + QStringLiteral("/status"));
     const std::optional<qint64> resident = statusValue(status, "VmRSS");
     const std::optional<qint64> anonymous = statusValue(status, "RssAnon");
-    // utime, stime, cutime, cstime: fields 14 to 17 of stat, counted from the state (field 3).
-    if (fields.size() < 15 || !resident || !anonymous)
+    if (!resident || !anonymous)
         return std::nullopt;
-    const double ticksPerSecond = double(::sysconf(_SC_CLK_TCK));
 
     ProcessUsage usage;
-    usage.cpuSeconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / ticksPerSecond;
     usage.residentBytes = *resident * 1024;
     usage.anonymousBytes = *anonymous * 1024;
     const QDir tasks(root + QStringLiteral("/task"));

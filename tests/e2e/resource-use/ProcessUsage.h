@@ -10,8 +10,6 @@ namespace tarnwell::testing {
 // What the kernel counts of a running process, read from /proc: a reading at one moment, so that two of them give
 // what the process used in between.
 struct ProcessUsage {
-    // User and system time of every thread, the ended ones included.
-    double cpuSeconds = 0;
     qint64 residentBytes = 0;
     // The part of it that is the process's own (heap, stacks); the rest is pages of shared libraries and files.
     qint64 anonymousBytes = 0;

@@ -46,6 +46,17 @@ constexpr double workingWakeUpsAboveRest = 2;
 constexpr double outageGrowthBoundMebibytes = 2;
 // The retained-session cap of the uploads.
 constexpr int retainedSessionCap = 2000;
+// How far the open window's figures may be above the closed window's at rest while another program's window has the
+// focus: a fraction of the resting figures.
+constexpr double unwatchedWindowAboveRest = 0.2;
+// What the open window may cost while it has the focus and the status pill's dot breathes: processor share and
+// wake-ups a second above the resting rate.
+constexpr double watchedWindowCpuBoundPercent = 2;
+constexpr double watchedWindowWakeUpsAboveRest = 60;
+// The short run's bounds on the open window: a slow, loaded machine meets them, while a window drawn at every refresh
+// of the screen (60 frames a second, several wake-ups each) does not.
+constexpr double shortRunWatchedWakeUps = 200;
+constexpr double shortRunUnwatchedWakeUpsAboveRest = 20;
 
 // How long one run takes, and whether its figures are held to their bounds.
 struct RunLength {
@@ -54,6 +65,9 @@ struct RunLength {
     // Each kind of work: the pointer at two speeds, and typing.
     int workingSeconds = 60;
     int outageSwitches = 3000;
+    // The window open, with the focus and then without it: the latter as long as the rest it is held to.
+    int watchedWindowSeconds = 60;
+    int unwatchedWindowSeconds = 300;
 };
 
 // What the user does while the program is measured at work: input of one kind at a steady rate.
@@ -87,6 +101,8 @@ struct Figure {
     QString measured;
     QString bound;
     bool met = true;
+    // Whether a short run holds the figure to its bound too (a loose one, made for it).
+    bool heldInShortRun = false;
 };
 
 QString mebibytes(qint64 bytes) {
@@ -152,12 +168,18 @@ private:
     std::optional<PeriodUse> measure(const std::function<bool()>& during);
     // A day of application switches while the service answers every upload with 503, then its return.
     bool outageDay();
+    // The program where the desktop has no tray, whose window opens at launch and stays open: with the focus, while
+    // the status pill's dot breathes, and while another program has the focus, which must cost what the closed
+    // window costs at rest.
+    bool openWindow();
 
     std::unique_ptr<InstalledApplication> install(nlohmann::json values) const;
     // Starts the program and waits for its tray icon: the start-up time, none when it did not come.
     std::optional<qint64> startAndWaitForIcon(const InstalledApplication& installed,
                                               InstalledApplication::Accessibility accessibility);
     bool quitApplication();
+    // The category list has not changed since the first start: the next start keeps the cached one all day.
+    void answerListUnchanged();
     bool toggleWindowByIcon(bool shown);
     std::optional<ProcessUsage> usage() const { return ProcessUsage::read(application_.processId()); }
     qsizetype uploadCount();
@@ -182,22 +204,21 @@ private:
 };
 
 int ResourceUse::run() {
-    if (setUp() && firstStartAndSignIn() && restingProgram() && workingProgram())
-        outageDay();
+    if (setUp() && firstStartAndSignIn() && restingProgram() && workingProgram() && outageDay())
+        openWindow();
     quitApplication();
     stop(trayer_);
 
+    const auto held = [this](const Figure& figure) { return figure.met || (length_.smoke && !figure.heldInShortRun); };
     std::printf("\n%-58s %-26s %s\n", "figure", "measured", "bound");
-    for (const Figure& figure : figures_) {
-        const bool held = figure.met || length_.smoke;
+    for (const Figure& figure : figures_)
         std::printf("%-58s %-26s %s%s\n", qPrintable(figure.what), qPrintable(figure.measured),
-                    qPrintable(figure.bound), held ? "" : "  NOT MET");
-    }
+                    qPrintable(figure.bound), held(figure) ? "" : "  NOT MET");
     for (const QString& failure : failures_)
         std::printf("FAILED: %s\n", qPrintable(failure));
-    const bool boundsMet = length_.smoke || std::ranges::all_of(figures_, &Figure::met);
+    const bool boundsMet = std::ranges::all_of(figures_, held);
     if (length_.smoke)
-        std::printf("(a short run: the figures are not held to their bounds)\n");
+        std::printf("(a short run: only the open window's figures are held, to loose bounds)\n");
     return failures_.empty() && boundsMet ? 0 : 1;
 }
 
@@ -281,6 +302,12 @@ bool ResourceUse::toggleWindowByIcon(bool shown) {
     return QTest::qWaitFor([&] { return desktop_.listedWindows(pid).isEmpty() != shown; }, patience);
 }
 
+void ResourceUse::answerListUnchanged() {
+    service_->scriptReply({{"path", categoryListPath},
+                           {"status", 304},
+                           {"headers", {{"ETag", largeListEntityTag}}}});
+}
+
 qsizetype ResourceUse::uploadCount() {
     const nlohmann::json requests = service_->requests();
     return std::ranges::count_if(requests, [](const nlohmann::json& request) {
@@ -336,10 +363,7 @@ bool ResourceUse::restingProgram() {
     if (!DesktopUser::activate(windows_.front()->id()))
         return fail(QStringLiteral("cannot focus the other program"));
 
-    // The list has not changed since: the program keeps the cached one all day.
-    service_->scriptReply({{"path", categoryListPath},
-                           {"status", 304},
-                           {"headers", {{"ETag", largeListEntityTag}}}});
+    answerListUnchanged();
     const qsizetype uploadsBefore = uploadCount();
     progress("start with the cached list");
     const std::optional<qint64> startUp = startAndWaitForIcon(*installed, InstalledApplication::Accessibility::off);
@@ -404,19 +428,18 @@ std::optional<PeriodUse> ResourceUse::measure(const std::function<bool()>& durin
                             "kernel.perf_event_paranoid <= 1"));
         return std::nullopt;
     }
-    const std::optional<ProcessUsage> start = usage();
     QElapsedTimer wall;
     wall.start();
     if (!during())
         return std::nullopt;
     const double wallSeconds = double(wall.elapsed()) / 1000.0;
-    const std::optional<ProcessUsage> end = usage();
     const std::optional<qint64> wakeUps = counters->contextSwitches();
-    if (!start || !end || !wakeUps) {
+    const std::optional<double> cpuSeconds = counters->cpuSeconds();
+    if (!wakeUps || !cpuSeconds || !usage()) {
         fail(QStringLiteral("the program ended"));
         return std::nullopt;
     }
-    return PeriodUse{wallSeconds, end->cpuSeconds - start->cpuSeconds, *wakeUps};
+    return PeriodUse{wallSeconds, *cpuSeconds, *wakeUps};
 }
 
 bool ResourceUse::workingProgram() {
@@ -569,24 +592,103 @@ bool ResourceUse::outageDay() {
     return quitApplication();
 }
 
+bool ResourceUse::openWindow() {
+    const auto installed = install({});
+    if (!installed->error().isEmpty())
+        return fail(installed->error());
+    const auto waitSeconds = [](int seconds) {
+        QTest::qWait(seconds * 1000);
+        return true;
+    };
+    stop(trayer_);
+    if (!QTest::qWaitFor([this] { return !desktop_.hasSystemTray(); }, patience))
+        return fail(QStringLiteral("the tray host did not go"));
+    answerListUnchanged();
+    const qsizetype uploadsBefore = uploadCount();
+    progress("start without a tray: the window opens at launch");
+    installed->start(application_, InstalledApplication::Accessibility::off);
+    const qint64 pid = application_.processId();
+    QList<xcb_window_t> windows;
+    if (!QTest::qWaitFor([&] { return !(windows = desktop_.listedWindows(pid)).isEmpty(); }, patience))
+        return fail(QStringLiteral("the window did not open at launch without a tray"));
+    if (!QTest::qWaitFor([&] { return uploadCount() > uploadsBefore; }, 3 * patience))
+        return fail(QStringLiteral("the program with its window open made no upload"));
+
+    // The pill's dot shows the connection active and breathes while the window has the focus.
+    progress("window open with the focus");
+    if (!DesktopUser::activate(windows.front()) ||
+        !QTest::qWaitFor([&] { return desktop_.activeWindowPid() == pid; }, patience))
+        return fail(QStringLiteral("the open window did not take the focus"));
+    QTest::qWait(1000);
+    const std::optional<PeriodUse> watched = measure([&] { return waitSeconds(length_.watchedWindowSeconds); });
+    if (!watched)
+        return false;
+
+    // The user works in another program; the window stays open beside it.
+    progress("window open, another program with the focus");
+    if (!DesktopUser::activate(windows_.front()->id()) ||
+        !QTest::qWaitFor([&] { return desktop_.activeWindowPid() != pid; }, patience))
+        return fail(QStringLiteral("another program did not take the focus"));
+    // The dot settles back to the still dot first, in at most a breath.
+    QTest::qWait(2000);
+    const std::optional<PeriodUse> unwatched = measure([&] { return waitSeconds(length_.unwatchedWindowSeconds); });
+    if (!unwatched)
+        return false;
+    if (desktop_.listedWindows(pid).isEmpty())
+        return fail(QStringLiteral("the window closed when another program took the focus"));
+
+    // The processor share is held in a full run only; the wake-ups in a short run too, to its loose bounds.
+    const double factor = 1 + unwatchedWindowAboveRest;
+    const QString aboveRest = QStringLiteral("rest + %1 %").arg(100 * unwatchedWindowAboveRest);
+    add({QStringLiteral("CPU, window open with the focus, %1 s").arg(length_.watchedWindowSeconds),
+         percent(watched->cpuPercent()), QStringLiteral("< %1 %").arg(watchedWindowCpuBoundPercent),
+         watched->cpuPercent() < watchedWindowCpuBoundPercent});
+    const double watchedWakeUpBound =
+        length_.smoke ? shortRunWatchedWakeUps : rest_.wakeUpsPerSecond() + watchedWindowWakeUpsAboveRest;
+    add({QStringLiteral("wake-ups, window open with the focus"), wakeUps(*watched),
+         length_.smoke ? QStringLiteral("<= %1/s (short run)").arg(watchedWakeUpBound)
+                       : QStringLiteral("<= %1/s (rest + %2)")
+                             .arg(watchedWakeUpBound, 0, 'f', 2)
+                             .arg(watchedWindowWakeUpsAboveRest),
+         watched->wakeUpsPerSecond() <= watchedWakeUpBound, true});
+    add({QStringLiteral("CPU, window open, another program focused, %1 s").arg(length_.unwatchedWindowSeconds),
+         percent(unwatched->cpuPercent()),
+         QStringLiteral("<= %1 (%2)").arg(percent(factor * rest_.cpuPercent()), aboveRest),
+         unwatched->cpuPercent() <= factor * rest_.cpuPercent()});
+    const double unwatchedWakeUpBound = length_.smoke ? rest_.wakeUpsPerSecond() + shortRunUnwatchedWakeUpsAboveRest
+                                                      : factor * rest_.wakeUpsPerSecond();
+    add({QStringLiteral("wake-ups, window open, another program focused"), wakeUps(*unwatched),
+         length_.smoke ? QStringLiteral("<= %1/s (rest + %2, short run)")
+                             .arg(unwatchedWakeUpBound, 0, 'f', 2)
+                             .arg(shortRunUnwatchedWakeUpsAboveRest)
+                       : QStringLiteral("<= %1/s (%2)").arg(unwatchedWakeUpBound, 0, 'f', 2).arg(aboveRest),
+         unwatched->wakeUpsPerSecond() <= unwatchedWakeUpBound, true});
+    return quitApplication();
+}
+
 } // namespace
 
 // Measures the built program as a user's session meets it and prints each figure beside its bound: the start-up
 // to the tray icon, the resident size, CPU and wake-ups at rest with the window closed and while the user moves the
-// pointer or types, and a day of switches while the service is away. Runs under tests/platform/with-xvfb.sh and
-// tests/run-with-keyring.sh; scripts/measure-resources runs it in full, ctest as a short run that checks the steps
-// work.
+// pointer or types, a day of switches while the service is away, and the window left open with and without the
+// focus. Runs under tests/platform/with-xvfb.sh and tests/run-with-keyring.sh; scripts/measure-resources runs it in
+// full, ctest as a short run that checks the steps work and holds the open window's wake-ups to loose bounds.
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures the resource use of the built tarnwell program."));
     parser.addHelpOption();
-    const QCommandLineOption smoke(QStringLiteral("smoke"), QStringLiteral("A short run; figures not held to bounds."));
+    const QCommandLineOption smoke(QStringLiteral("smoke"), QStringLiteral("A short run; only the open window's wake-ups held, to loose bounds."));
     parser.addOption(smoke);
     parser.process(application);
 
     RunLength length;
     if (parser.isSet(smoke))
-        length = RunLength{.smoke = true, .idleSeconds = 5, .workingSeconds = 2, .outageSwitches = 60};
+        length = RunLength{.smoke = true,
+                           .idleSeconds = 5,
+                           .workingSeconds = 2,
+                           .outageSwitches = 60,
+                           .watchedWindowSeconds = 3,
+                           .unwatchedWindowSeconds = 5};
     return ResourceUse(length).run();
 }
