@@ -72,6 +72,9 @@ private slots:
         QVERIFY(!isReadable(clientFd));
 
         IceCloseConnection(client);
+        // The listener's end learns of the shutdown as the client did, so closing it writes nothing to the dead socket.
+        IceProcessMessages(accepted, nullptr, nullptr);
+        IceCloseConnection(accepted);
         free(networkIds);
         IceFreeListenObjs(listenerCount, listeners);
     }
