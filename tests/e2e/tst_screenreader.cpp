@@ -6,6 +6,8 @@
 #include "tests/e2e/X11Desktop.h"
 #include "tests/support/FakeServiceProcess.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -29,12 +31,21 @@ QStringList piecesOfThePassword() {
     return pieces;
 }
 
-// The line of `log` where `piece` first stands, to tell a leak from a random name that happens to hold it.
-QString lineHolding(const QByteArray& log, const QByteArray& piece) {
+// orca's log with the paths in the temporary folder left out. The test's folders there have random names (the
+// private runtime, home and settings folders), which orca's log names, and their random letters include capitals as
+// the password's do: a name may hold a piece of it by chance (a few runs in a hundred).
+QString withoutTemporaryPaths(const QByteArray& log) {
+    static const QRegularExpression temporaryPath(QRegularExpression::escape(QDir::tempPath()) +
+                                                  QStringLiteral("/[^\\s'\",:;)\\]]*"));
+    return QString::fromUtf8(log).replace(temporaryPath, QDir::tempPath() + QStringLiteral("/..."));
+}
+
+// The line of `log` where `piece` first stands.
+QString lineHolding(const QString& log, const QString& piece) {
     const qsizetype at = log.indexOf(piece);
-    const qsizetype start = log.lastIndexOf('\n', at) + 1;
-    const qsizetype end = log.indexOf('\n', at);
-    return QString::fromUtf8(log.mid(start, end < 0 ? -1 : end - start));
+    const qsizetype start = log.lastIndexOf(u'\n', at) + 1;
+    const qsizetype end = log.indexOf(u'\n', at);
+    return log.mid(start, end < 0 ? -1 : end - start);
 }
 
 } // namespace
@@ -145,10 +156,11 @@ void ScreenReaderTest::signInIsHeardWithoutThePassword() {
     for (const QString& utterance : orca_->speech())
         QVERIFY2(utterance.trimmed().size() != 1 || !wrongPassword.contains(utterance.trimmed(), Qt::CaseInsensitive),
                  qPrintable(QStringLiteral("orca echoed a typed password key: ") + utterance));
+    const QString log = withoutTemporaryPaths(orca_->log());
     for (const QString& piece : piecesOfThePassword())
-        QVERIFY2(!orca_->log().contains(piece.toUtf8()),
+        QVERIFY2(!log.contains(piece),
                  qPrintable(QStringLiteral("orca's log holds \"%1\" of the password, in: %2")
-                                .arg(piece, lineHolding(orca_->log(), piece.toUtf8()))));
+                                .arg(piece, lineHolding(log, piece))));
 }
 
 // As the window opened, orca presented the field that has the focus after the window itself, before the user did
