@@ -20,6 +20,10 @@ using namespace tarnwell;
 
 namespace {
 
+// How long the window manager may take to show or activate a window: a loaded machine has taken more than Qt
+// Test's five seconds.
+constexpr int windowManagerPatience = 30000;
+
 // The menu-bar window as the application makes it, signed out, over the harness's fake service.
 const QByteArray popover = R"(
 import QtQuick
@@ -117,7 +121,7 @@ void TestWindowAccessibility::windowThatTurnsActiveAnnouncesItsFocusedControl() 
     delivered.clear();
     window_->show();
     window_->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window_));
+    QVERIFY(QTest::qWaitForWindowActive(window_, windowManagerPatience));
     QTRY_VERIFY(email->hasActiveFocus());
 
     const qsizetype active = firstDelivered(0, [this](const Delivered& event) {
@@ -188,7 +192,7 @@ void TestWindowAccessibility::accountMenuItemsAreMenuItems() {
     component.setData(banner, QUrl());
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
     QVERIFY2(window, qPrintable(component.errorString()));
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), windowManagerPatience));
     QObject* menu = window->findChild<QObject*>(QStringLiteral("accountMenu"));
     QVERIFY(menu);
     QMetaObject::invokeMethod(menu, "open");
